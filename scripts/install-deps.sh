@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages only, everything that building, running and testing
+# the player needs. Safe to run again: only missing packages are fetched.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config
+  # toolkit
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # media framework: core, FLAC (plugins-good), the tools that make test and sample tracks
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+  # X11 key grabs
+  libx11-dev
+  # headless desktop for runs and tests: X server, window manager, tray host, input, screenshots
+  fonts-liberation2 xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
+  # sound server used by the benchmarks (a null sink to record from)
+  pulseaudio pulseaudio-utils sox
+  # benchmarks and the unprivileged folder test
+  time util-linux valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "app/services.h"
+#include "desktop/list_view.h"
+
+#include <QCursor>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+
+class QGroupBox;
+class QMimeData;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+class clsMusic;
+class cSysTray;
+
+// The main window and all its event handlers. The handlers are defined in the room of the
+// subsystem they belong to:
+//   app/form1_startup.cpp        Form_Load, Form_QueryUnload, pointer reset, End
+//   app/form1_pump.cpp           Timer1_Timer, ProcessMessages (hot keys)
+//   desktop/form1_design.cpp     the design sheet: controls, geometry, wiring of events
+//   desktop/form1_tray.cpp       Form_Resize, cSysTray1_MouseUp
+//   playback/form1_play.cpp      PlayTheFile, ScrollToItem
+//   playback/form1_transport.cpp PushButton1/4/6/7_Click, tmrTimer_Timer, button pointer
+//   playback/form1_sound.cpp     VolumeFromSlider, Slider1_Change, sliders, options
+//   playlist/form1_list_mouse.cpp ListView1 mouse handling (drag to reorder, click to play)
+//   playlist/form1_adding.cpp    PushButton5_Click, drops, PushButton11_Click
+//   playlist/form1_folder.cpp    PushButton2_Click
+//   playlist/form1_samples.cpp   PushButton3_Click
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The window's mouse pointer (the hover-cursor rule, the busy pointer of the folder scan).
+    enum class Pointer { Default, Custom, Busy };
+    [[nodiscard]] Pointer MousePointer() const { return mousePointer_; }
+    void setMousePointer(Pointer pointer);
+
+    // ---- The design sheet (owned by the window through Qt's parent ownership) ----
+    ListView *ListView1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton5 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QPushButton *PushButton11 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QSlider *Slider1 = nullptr;
+    QSlider *Volume = nullptr;
+    QSlider *Balance = nullptr;
+    QSlider *Speed = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    // The label array Label1, indices 2 to 4.
+    [[nodiscard]] QLabel *Label1(int index) const;
+    QTimer *Timer1 = nullptr;
+    QTimer *tmrTimer = nullptr;
+    cSysTray *cSysTray1 = nullptr;
+
+    // ---- Start-up and shutdown ----
+    void Form_Load();
+    void Form_QueryUnload();
+    // Stores what must be stored and leaves the event loop; no further handler runs.
+    void End();
+    [[nodiscard]] bool Ended() const { return ended_; }
+
+    // ---- Hot keys and the message pump ----
+    void Timer1_Timer();
+    void ProcessMessages();
+    // Queues a hot-key message for the pump (called by the X11 key-grab filter).
+    void PostHotKey(int id);
+
+    // ---- Track choice and transport ----
+    void PlayTheFile(bool GoBack, bool NavButton);
+    void ScrollToItem(int Index);
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void tmrTimer_Timer();
+    // Runs the end-of-track check as soon as the player sees the end of the stream.
+    void MusicPlayer_EndOfStream();
+
+    // ---- Sound settings and play order ----
+    [[nodiscard]] int VolumeFromSlider() const;
+    void Slider1_Change();
+    void Volume_Scroll();
+    void Balance_Scroll();
+    void Speed_Scroll();
+    void Option1_Click();
+    void Option2_Click();
+
+    // ---- The list's own mouse handling ----
+    void ListView1_MouseDown();
+    void ListView1_ItemClick(const ListItem &item);
+    void ListView1_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, QPoint point);
+    void ListView1_MouseUp();
+    void ListView1_Click();
+
+    // ---- Adding and clearing files ----
+    void PushButton5_Click();
+    [[nodiscard]] bool ListView1_OLEDragOver(const QMimeData *data) const;
+    void ListView1_OLEDragDrop(const QStringList &paths);
+    void PushButton11_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+
+    // ---- Window and tray ----
+    void Form_Resize();
+    void cSysTray1_MouseUp(int Button, int Id);
+    // Mouse moved over a push button: the custom hand pointer (the hover-cursor rule).
+    void PushButton_MouseMove();
+    // Mouse moved over the window background or a frame: back to the arrow unless busy.
+    void Form_MouseMove();
+
+    // ---- State shared by the handlers ----
+    std::unique_ptr<clsMusic> MusicPlayer;
+    bool PickedFromList = false;
+    int PickedIndex = 0;
+    bool IsPlaying = false;
+    bool PumpStop = false;
+    std::array<int, 5> HotKeyId{};
+    bool DragActive = false;
+    std::optional<int> DragItem;
+    bool InTrayFlag = false;
+    // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
+    std::optional<QCursor> MouseIcon;
+
+    [[nodiscard]] Services &services() { return services_; }
+    [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildDesignSheet();
+    void wireEvents();
+    // Press, move, release, drag-over and drop on the list's viewport (playlist room).
+    bool ListView1_ViewportEvent(QEvent *event);
+
+    Services services_;
+    Pointer mousePointer_ = Pointer::Default;
+    std::array<QLabel *, 3> label1_{};
+    bool ended_ = false;
+    QList<int> pendingHotKeys_;
+};

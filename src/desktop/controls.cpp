@@ -1,0 +1,21 @@
+#include "desktop/controls.h"
+
+#include <QRadioButton>
+#include <cmath>
+
+int TwipsToPixels(int twips, double logicalDpi)
+{
+    return static_cast<int>(std::lround(twips * logicalDpi / 1440.0));
+}
+
+void SetOptionValue(QRadioButton *button, bool selected)
+{
+    if (selected) {
+        button->setChecked(true);
+        return;
+    }
+    // An auto-exclusive button refuses to be unchecked while it is the checked one.
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+}

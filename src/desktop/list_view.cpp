@@ -1,0 +1,244 @@
+#include "desktop/list_view.h"
+
+#include "app/app_error.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+int ListEntriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+}
+
+QVariant ListEntriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= texts_.size()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        return texts_[index.row()];
+    }
+    return {};
+}
+
+QVariant ListEntriesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return header_;
+    }
+    return {};
+}
+
+Qt::ItemFlags ListEntriesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) {
+        return Qt::ItemIsDropEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void ListEntriesModel::append(const QString &text)
+{
+    const int row = static_cast<int>(texts_.size());
+    beginInsertRows({}, row, row);
+    texts_.append(text);
+    endInsertRows();
+}
+
+void ListEntriesModel::appendAll(const QStringList &texts)
+{
+    if (texts.isEmpty()) {
+        return;
+    }
+    const int first = static_cast<int>(texts_.size());
+    beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
+    texts_.append(texts);
+    endInsertRows();
+}
+
+void ListEntriesModel::clear()
+{
+    beginResetModel();
+    texts_.clear();
+    endResetModel();
+}
+
+void ListEntriesModel::setText(int row, const QString &text)
+{
+    texts_[row] = text;
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void ListEntriesModel::setHeader(const QString &header)
+{
+    header_ = header;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+QString ListItem::Text() const
+{
+    view_->checkIndex(index_);
+    return view_->entries().text(index_ - 1);
+}
+
+void ListItem::setText(const QString &text) const
+{
+    view_->checkIndex(index_);
+    view_->entries().setText(index_ - 1, text);
+    Q_EMIT view_->entriesChanged();
+}
+
+void ListItem::setSelected(bool selected) const
+{
+    view_->checkIndex(index_);
+    if (selected) {
+        view_->selectIndex(index_);
+    } else if (view_->selectedIndex() == index_) {
+        view_->selectionModel()->clearSelection();
+    }
+}
+
+bool ListItem::Selected() const
+{
+    view_->checkIndex(index_);
+    return view_->selectedIndex() == index_;
+}
+
+void ListItem::EnsureVisible() const
+{
+    view_->checkIndex(index_);
+    view_->scrollTo(view_->entries().index(index_ - 1), QAbstractItemView::EnsureVisible);
+}
+
+ListItem ListItemsCollection::Add(const QString &text) const
+{
+    const int before = Count();
+    view_.entries().append(text);
+    if (before == 0) {
+        view_.selectIndex(1);
+    }
+    Q_EMIT view_.entriesChanged();
+    return ListItem(view_, before + 1);
+}
+
+void ListItemsCollection::Clear() const
+{
+    view_.entries().clear();
+    Q_EMIT view_.entriesChanged();
+}
+
+int ListItemsCollection::Count() const
+{
+    return view_.entries().rowCount();
+}
+
+ListItem ListItemsCollection::Item(int index) const
+{
+    view_.checkIndex(index);
+    return ListItem(view_, index);
+}
+
+ListView::ListView(QWidget *parent)
+    : QTreeView(parent)
+    , model_(this)
+{
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+}
+
+ListItem ListView::SelectedItem()
+{
+    const int index = selectedIndex();
+    if (index == 0) {
+        throw AppError(errors::objectNotSet);
+    }
+    return ListItem(*this, index);
+}
+
+bool ListView::HasSelection() const
+{
+    return selectedIndex() != 0;
+}
+
+std::optional<ListItem> ListView::HitTest(QPoint point)
+{
+    const QModelIndex hit = indexAt(point);
+    if (!hit.isValid()) {
+        return std::nullopt;
+    }
+    return ListItem(*this, hit.row() + 1);
+}
+
+int ListView::TopIndex() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() + 1 : 1;
+}
+
+int ListView::RowHeightPixels() const
+{
+    if (model_.rowCount() == 0) {
+        return 0;
+    }
+    return sizeHintForRow(0);
+}
+
+void ListView::ScrollByPixels(int pixels)
+{
+    const int rowHeight = RowHeightPixels();
+    if (rowHeight <= 0) {
+        return;
+    }
+    // The vertical scroll bar of a uniform-height list counts rows.
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels / rowHeight);
+}
+
+void ListView::SetColumnHeader(const QString &header)
+{
+    model_.setHeader(header);
+}
+
+void ListView::AddAll(const QStringList &texts)
+{
+    const int before = model_.rowCount();
+    model_.appendAll(texts);
+    selectFirstIfFilledFromEmpty(before);
+    Q_EMIT entriesChanged();
+}
+
+void ListView::checkIndex(int index) const
+{
+    if (index < 1 || index > model_.rowCount()) {
+        throw AppError(errors::indexOutOfBounds);
+    }
+}
+
+void ListView::selectIndex(int index)
+{
+    checkIndex(index);
+    const QModelIndex target = model_.index(index - 1);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                  | QItemSelectionModel::Rows);
+}
+
+int ListView::selectedIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : selected.first().row() + 1;
+}
+
+void ListView::selectFirstIfFilledFromEmpty(int countBefore)
+{
+    if (countBefore == 0 && model_.rowCount() > 0) {
+        selectIndex(1);
+    }
+}

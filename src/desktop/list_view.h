@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QTreeView>
+
+// The entries of the playlist: one text (a track path) each, in play order. This is the list
+// control's own store; the program keeps no other list of tracks.
+class ListEntriesModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void append(const QString &text);
+    void appendAll(const QStringList &texts);
+    void clear();
+    void setText(int row, const QString &text);
+    [[nodiscard]] const QString &text(int row) const { return texts_[row]; }
+    [[nodiscard]] const QStringList &texts() const { return texts_; }
+    void setHeader(const QString &header);
+
+private:
+    QStringList texts_;
+    QString header_;
+};
+
+class ListView;
+
+// One entry of the list, addressed by its 1-based Index. Like the control's item objects it
+// stays valid while the entry exists; reading or writing a removed entry is an error.
+class ListItem {
+public:
+    ListItem(ListView &view, int index)
+        : view_(&view)
+        , index_(index)
+    {
+    }
+
+    [[nodiscard]] int Index() const { return index_; }
+    [[nodiscard]] QString Text() const;
+    void setText(const QString &text) const;
+    // Selecting an entry makes it the list's SelectedItem (single selection).
+    void setSelected(bool selected) const;
+    [[nodiscard]] bool Selected() const;
+    void EnsureVisible() const;
+
+private:
+    ListView *view_;
+    int index_;
+};
+
+// The entries collection of the list.
+class ListItemsCollection {
+public:
+    explicit ListItemsCollection(ListView &view)
+        : view_(view)
+    {
+    }
+
+    ListItem Add(const QString &text) const;
+    void Clear() const;
+    [[nodiscard]] int Count() const;
+    // The entry at a 1-based index; an index out of range throws AppError.
+    [[nodiscard]] ListItem Item(int index) const;
+    [[nodiscard]] ListItem operator[](int index) const { return Item(index); }
+
+private:
+    ListView &view_;
+};
+
+// ListView1: the report-view list of the main window. One column, single selection, entries
+// with a 1-based Index and a Text. While it holds entries one of them is selected: filling an
+// empty list selects its first entry.
+class ListView final : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget *parent = nullptr);
+
+    [[nodiscard]] ListItemsCollection ListItems() { return ListItemsCollection(*this); }
+    // The selected entry; throws AppError when none is selected (as reading it fails).
+    [[nodiscard]] ListItem SelectedItem();
+    [[nodiscard]] bool HasSelection() const;
+    // The entry under a point in the list's viewport coordinates, if any.
+    [[nodiscard]] std::optional<ListItem> HitTest(QPoint point);
+    // The 1-based index of the topmost visible entry (1 for an empty list).
+    [[nodiscard]] int TopIndex() const;
+    // The height of one row in pixels.
+    [[nodiscard]] int RowHeightPixels() const;
+    // Scrolls the rows vertically by a number of pixels (rounded to whole rows).
+    void ScrollByPixels(int pixels);
+    void SetColumnHeader(const QString &header);
+
+    // Bulk access for the stored playlist (fast paths over Add for whole lists).
+    [[nodiscard]] const QStringList &Texts() const { return model_.texts(); }
+    void AddAll(const QStringList &texts);
+
+    [[nodiscard]] ListEntriesModel &entries() { return model_; }
+
+    // Used by ListItem/ListItemsCollection.
+    void checkIndex(int index) const;
+    void selectIndex(int index);
+    [[nodiscard]] int selectedIndex() const;
+
+Q_SIGNALS:
+    // Any change to the entries or their order (for the debounced store of the list).
+    void entriesChanged();
+
+private:
+    void selectFirstIfFilledFromEmpty(int countBefore);
+
+    ListEntriesModel model_;
+};
