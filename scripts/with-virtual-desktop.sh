@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a command inside a virtual X desktop of its own: Xvfb on a free display, the openbox
+# window manager and the trayer notification area. Everything started here is stopped when
+# the command ends. Usage: scripts/with-virtual-desktop.sh COMMAND [ARGS...]
+set -euo pipefail
+
+pick_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      echo "$n"
+      return 0
+    fi
+  done
+  echo "no free X display number" >&2
+  return 1
+}
+
+display_number=$(pick_display)
+export DISPLAY=":$display_number"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.05
+done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+# The notification area: an XEmbed system tray host at the top of the screen.
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+  --transparent false >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
+"$@"
