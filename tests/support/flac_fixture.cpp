@@ -1,0 +1,106 @@
+#include "support/flac_fixture.h"
+
+#include <QFile>
+#include <algorithm>
+#include <gst/gst.h>
+#include <sys/stat.h>
+
+namespace flac_fixture {
+
+namespace {
+
+constexpr int bufferMs = 10;
+
+// Runs a pipeline description to its end; false on an error or when it does not end in time.
+bool runToEnd(const QString &description)
+{
+    gst_init(nullptr, nullptr);
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        if (pipeline != nullptr) {
+            gst_object_unref(pipeline);
+        }
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message != nullptr) {
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ended;
+}
+
+QString quotedLocation(const QString &path)
+{
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
+bool makeFlac(const QString &path, const Tone &tone)
+{
+    const int samplesPerBuffer = tone.sampleRate * bufferMs / 1000;
+    const int buffers = std::max(1, tone.durationMs / bufferMs);
+    const QString description =
+        QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.3 num-buffers=%2 "
+                       "samplesperbuffer=%3 ! audio/x-raw,format=S16LE,rate=%4,channels=%5 ! "
+                       "audioconvert ! flacenc ! filesink location=%6")
+            .arg(tone.frequencyHz)
+            .arg(buffers)
+            .arg(samplesPerBuffer)
+            .arg(tone.sampleRate)
+            .arg(tone.channels)
+            .arg(quotedLocation(path));
+    return runToEnd(description) && QFile(path).size() > 0;
+}
+
+bool makeEmpty(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool makeText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return file.write("This is not a sound file.\nJust some words.\n") > 0;
+}
+
+bool makeTruncatedFlac(const QString &path, qint64 keepBytes, const Tone &tone)
+{
+    const QString whole = path + QStringLiteral(".whole");
+    if (!makeFlac(whole, tone)) {
+        return false;
+    }
+    QFile source(whole);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = source.read(keepBytes);
+    source.close();
+    QFile::remove(whole);
+    QFile target(path);
+    return target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           target.write(head) == head.size();
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+} // namespace flac_fixture

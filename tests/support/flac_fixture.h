@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// FLAC files made at test time: a sine tone encoded by GStreamer's flacenc, and files that no
+// decoder can render. Paths are local file names; every maker returns false when the file
+// could not be made.
+namespace flac_fixture {
+
+struct Tone {
+    int durationMs = 500;
+    int frequencyHz = 440;
+    int channels = 2;
+    int sampleRate = 44100;
+};
+
+// A FLAC file holding exactly durationMs of a sine tone (rounded to whole 10 ms buffers).
+[[nodiscard]] bool makeFlac(const QString &path, const Tone &tone = {});
+
+// A file of zero bytes.
+[[nodiscard]] bool makeEmpty(const QString &path);
+// Plain text under a FLAC name.
+[[nodiscard]] bool makeText(const QString &path);
+// The first keepBytes of a real FLAC file: the header promises more audio than the file holds.
+[[nodiscard]] bool makeTruncatedFlac(const QString &path, qint64 keepBytes = 6000,
+                                     const Tone &tone = {});
+// A named pipe (FIFO) with no writer: opening it for reading would block.
+[[nodiscard]] bool makeFifo(const QString &path);
+
+} // namespace flac_fixture
