@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Start-up benchmark of the player, against xmessage as the baseline of the same run.
+#
+# For each case it measures, on the X server, the time from starting the process until its
+# window is mapped, then asks the window to close (WM_DELETE_WINDOW, as the close button does)
+# and measures the time until the process has ended, and the peak memory (maximum resident set
+# size). Cases: xmessage; the player with no stored settings (empty list); the player with a
+# stored list of 30,000 entries. Every run gets a fresh settings folder (XDG_CONFIG_HOME).
+# The runs of the three cases alternate; the figures are medians.
+#
+# Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
+#   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
+#   RUNS          runs per case (default 7)
+# Without a DISPLAY it starts a virtual desktop of its own (scripts/with-virtual-desktop.sh).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${2:-7}
+entries=30000
+
+if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
+  cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
+    -DBRISVANE_SANITIZE=OFF >/dev/null
+  cmake --build "$build" --target brisvane startup_mapwatch -j2 >/dev/null
+  export BRISVANE_BENCH_BUILT=1
+  if [ -z "${DISPLAY:-}" ]; then
+    exec "$root/scripts/with-virtual-desktop.sh" "$0" "$build" "$runs"
+  fi
+fi
+
+program="$build/src/brisvane"
+watch="$build/bench/startup_mapwatch"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The stored playlist: entries joined by the separator, each followed by it, as the player
+# itself stores them.
+stored_list="$work/Quennet-$entries.conf"
+awk -v n="$entries" 'BEGIN {
+  printf "[Brisvane%%20Software]\nFiles=\"";
+  for (i = 1; i <= n; i++)
+    printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
+      i % 200, i % 17, i % 12 + 1, i;
+  printf "\"\n";
+}' >"$stored_list"
+
+# One measured run. Prints: shown_ms close_ms peak_kib stored_entries
+run_case() {
+  local case=$1 config="$work/config-$RANDOM$RANDOM"
+  mkdir -p "$config"
+  local title=(--name "Brisvane Software") command=("$program")
+  case $case in
+  xmessage)
+    title=(--name "xmessage")
+    command=(xmessage -center "Brisvane start-up baseline")
+    ;;
+  full) cp "$stored_list" "$config/Quennet.conf" ;;
+  esac
+  local line
+  line=$(XDG_CONFIG_HOME="$config" "$watch" --close --timeout 60 "${title[@]}" -- \
+    /usr/bin/time -f "%M" -o "$config/time.txt" "${command[@]}" 2>/dev/null) || {
+    echo "run of '$case' failed: $line" >&2
+    return 1
+  }
+  local shown close peak stored=-
+  shown=$(sed -n 's/.*shown_ms=\([^ ]*\).*/\1/p' <<<"$line")
+  close=$(sed -n 's/.*close_ms=\([^ ]*\).*/\1/p' <<<"$line")
+  peak=$(tail -n 1 "$config/time.txt")
+  if [ "$case" != xmessage ]; then
+    # How many entries the player stored when it closed: the whole list should come back.
+    stored=$(grep -o '||MySeparator12||' "$config/Quennet.conf" 2>/dev/null | wc -l || true)
+  fi
+  echo "$shown $close $peak $stored"
+  rm -rf "$config"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
+
+declare -A results
+cases=(xmessage empty full)
+# One untimed round first: it fills the file cache and the font caches.
+for c in "${cases[@]}"; do run_case "$c" >/dev/null; done
+for ((i = 1; i <= runs; i++)); do
+  for c in "${cases[@]}"; do
+    results[$c]+="$(run_case "$c")"$'\n'
+  done
+done
+
+column_of() { awk -v k="$2" 'NF { print $k }' <<<"${results[$1]}" | median; }
+base_shown=$(column_of xmessage 1)
+
+echo "Start-up benchmark: $runs runs per case, medians, display $DISPLAY"
+printf '%-26s %10s %7s %10s %10s %8s\n' case "shown ms" ratio "close ms" "peak MiB" stored
+declare -A label=([xmessage]="xmessage (baseline)" [empty]="player, empty list"
+  [full]="player, $entries entries")
+declare -A ratio_goal=([empty]=2 [full]=3)
+declare -A memory_goal=([empty]=60 [full]=80)
+verdicts=()
+for c in "${cases[@]}"; do
+  shown=$(column_of "$c" 1)
+  close=$(column_of "$c" 2)
+  peak_mib=$(awk -v k="$(column_of "$c" 3)" 'BEGIN { printf "%.1f", k / 1024 }')
+  stored=$(column_of "$c" 4)
+  ratio=$(awk -v a="$shown" -v b="$base_shown" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-26s %10s %7s %10s %10s %8s\n' "${label[$c]}" "$shown" "$ratio" "$close" "$peak_mib" \
+    "$stored"
+  if [ "$c" != xmessage ]; then
+    verdicts+=("$(awk -v r="$ratio" -v rg="${ratio_goal[$c]}" -v m="$peak_mib" \
+      -v mg="${memory_goal[$c]}" -v name="${label[$c]}" 'BEGIN {
+        printf "%s: shown in %.2fx the baseline (goal <= %dx: %s), peak %.1f MiB (goal <= %d MiB: %s)",
+          name, r, rg, (r <= rg ? "met" : "MISSED"), m, mg, (m <= mg ? "met" : "MISSED") }')")
+  fi
+done
+printf '%s\n' "${verdicts[@]}"
