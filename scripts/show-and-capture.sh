@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the player on the current display, saves a screenshot of its window once it is shown,
-# and waits until the player ends. An interrupt or termination is passed on to the player, so
-# that it stores its list before it goes.
+# and waits until the player ends. An interrupt, hang-up or termination of this script is passed
+# on to the player as a termination request, on which it stores its list and ends. (A program
+# started in the background of a script ignores interrupts, so SIGINT itself would be lost.)
 # Usage: scripts/show-and-capture.sh PROGRAM SCREENSHOT.png
 set -euo pipefail
 
@@ -11,9 +12,7 @@ screenshot=$2
 "$program" &
 pid=$!
 forward() { kill -"$1" "$pid" 2>/dev/null || true; }
-trap 'forward INT' INT
-trap 'forward TERM' TERM
-trap 'forward HUP' HUP
+trap 'forward TERM' INT TERM HUP
 
 # Bounded wait for the window; the player may also have ended before showing it.
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Brisvane Software$" | head -n 1 || true)
