@@ -3,10 +3,12 @@
 #
 # For each case it measures, on the X server, the time from starting the process until its
 # window is mapped, then asks the window to close (WM_DELETE_WINDOW, as the close button does)
-# and measures the time until the process has ended, and the peak memory (maximum resident set
-# size). Cases: xmessage; the player with no stored settings (empty list); the player with a
-# stored list of 30,000 entries. Every run gets a fresh settings folder (XDG_CONFIG_HOME).
-# The runs of the three cases alternate; the figures are medians.
+# and measures the time until the process has ended. It also reports the peak memory (maximum
+# resident set size) and the processor time of the whole run (user + system), which is less
+# disturbed than the clock when other work shares the machine. Cases: xmessage; the player
+# with no stored settings (empty list); the player with a stored list of 30,000 entries. Every
+# run gets a fresh settings folder (XDG_CONFIG_HOME). The runs of the three cases alternate;
+# the figures are medians.
 #
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
 #   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
@@ -45,7 +47,7 @@ awk -v n="$entries" 'BEGIN {
   printf "\"\n";
 }' >"$stored_list"
 
-# One measured run. Prints: shown_ms close_ms peak_kib stored_entries
+# One measured run. Prints: shown_ms close_ms peak_kib stored_entries cpu_ms
 run_case() {
   local case=$1 config="$work/config-$RANDOM$RANDOM"
   mkdir -p "$config"
@@ -59,19 +61,19 @@ run_case() {
   esac
   local line
   line=$(XDG_CONFIG_HOME="$config" "$watch" --close --timeout 60 "${title[@]}" -- \
-    /usr/bin/time -f "%M" -o "$config/time.txt" "${command[@]}" 2>/dev/null) || {
+    /usr/bin/time -f "%M %U %S" -o "$config/time.txt" "${command[@]}" 2>/dev/null) || {
     echo "run of '$case' failed: $line" >&2
     return 1
   }
-  local shown close peak stored=-
+  local shown close peak cpu stored=-
   shown=$(sed -n 's/.*shown_ms=\([^ ]*\).*/\1/p' <<<"$line")
   close=$(sed -n 's/.*close_ms=\([^ ]*\).*/\1/p' <<<"$line")
-  peak=$(tail -n 1 "$config/time.txt")
+  read -r peak cpu <<<"$(tail -n 1 "$config/time.txt" | awk '{ print $1, ($2 + $3) * 1000 }')"
   if [ "$case" != xmessage ]; then
     # How many entries the player stored when it closed: the whole list should come back.
     stored=$(grep -o '||MySeparator12||' "$config/Quennet.conf" 2>/dev/null | wc -l || true)
   fi
-  echo "$shown $close $peak $stored"
+  echo "$shown $close $peak $stored $cpu"
   rm -rf "$config"
 }
 
@@ -91,7 +93,7 @@ column_of() { awk -v k="$2" 'NF { print $k }' <<<"${results[$1]}" | median; }
 base_shown=$(column_of xmessage 1)
 
 echo "Start-up benchmark: $runs runs per case, medians, display $DISPLAY"
-printf '%-26s %10s %7s %10s %10s %8s\n' case "shown ms" ratio "close ms" "peak MiB" stored
+printf '%-26s %10s %7s %10s %10s %8s %9s\n' case "shown ms" ratio "close ms" "peak MiB" stored "cpu ms"
 declare -A label=([xmessage]="xmessage (baseline)" [empty]="player, empty list"
   [full]="player, $entries entries")
 declare -A ratio_goal=([empty]=2 [full]=3)
@@ -102,9 +104,10 @@ for c in "${cases[@]}"; do
   close=$(column_of "$c" 2)
   peak_mib=$(awk -v k="$(column_of "$c" 3)" 'BEGIN { printf "%.1f", k / 1024 }')
   stored=$(column_of "$c" 4)
+  cpu=$(column_of "$c" 5)
   ratio=$(awk -v a="$shown" -v b="$base_shown" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-26s %10s %7s %10s %10s %8s\n' "${label[$c]}" "$shown" "$ratio" "$close" "$peak_mib" \
-    "$stored"
+  printf '%-26s %10s %7s %10s %10s %8s %9s\n' "${label[$c]}" "$shown" "$ratio" "$close" \
+    "$peak_mib" "$stored" "$cpu"
   if [ "$c" != xmessage ]; then
     verdicts+=("$(awk -v r="$ratio" -v rg="${ratio_goal[$c]}" -v m="$peak_mib" \
       -v mg="${memory_goal[$c]}" -v name="${label[$c]}" 'BEGIN {
