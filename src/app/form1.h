@@ -18,6 +18,7 @@ class QSlider;
 class QTimer;
 class clsMusic;
 class cSysTray;
+class X11HotKeys;
 
 // The main window and all its event handlers. The handlers are defined in the room of the
 // subsystem they belong to:
@@ -159,4 +160,11 @@ private:
     std::array<QLabel *, 3> label1_{};
     bool ended_ = false;
     QList<int> pendingHotKeys_;
+    // The global key grabs (a child of the window); made by the deferred start-up step.
+    X11HotKeys *hotKeys_ = nullptr;
+    // The pump's steps (app/form1_pump.cpp).
+    void WaitForMessage();
+    [[nodiscard]] std::optional<int> TakeHotKeyMessage();
+    void RunHotKeyHandler(int slot);
+    void ProcessPendingEvents();
 };

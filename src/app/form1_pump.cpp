@@ -1,9 +1,120 @@
 // The deferred start-up step and the message pump with the global hot keys.
 #include "app/form1.h"
 
-void Form1::Timer1_Timer() {}
-void Form1::ProcessMessages() {}
+#include "app/error_report.h"
+#include "app/hot_key_table.h"
+#include "platform/x11_hotkeys.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+
+void Form1::Timer1_Timer()
+{
+    // This step runs once. Stopped here, the timer can neither tick again inside the pump's
+    // nested event processing nor keep waking the idle program every 10 ms.
+    Timer1->stop();
+    ErrorReport report(services_.messages, modules::form1, QStringLiteral("Timer1_Timer"));
+    report.at(100, [&] { PumpStop = false; });
+    if (hotKeys_ == nullptr) {
+        hotKeys_ = new X11HotKeys([this](int id) { PostHotKey(id); }, this);
+    }
+    for (std::size_t i = 0; i < hotKeyTable.size(); ++i) {
+        report.at(102 + 2 * static_cast<int>(i),
+                  [&] { HotKeyId[i] = hotKeys_->addAtom(hotKeyTable[i].atomName); });
+    }
+    for (std::size_t i = 0; i < hotKeyTable.size(); ++i) {
+        // A combination that another program holds already stays unregistered, silently.
+        report.at(112 + 2 * static_cast<int>(i), [&] {
+            hotKeys_->registerHotKey(HotKeyId[i], hotKeyModifiers, hotKeyTable[i].virtualKey);
+        });
+    }
+    // Persistent drawing: Qt widgets always paint through the window's back buffer and
+    // repaint from it, so there is nothing to switch on.
+    report.reached(122);
+    report.at(124, [&] { show(); });
+    report.at(126, [&] { ProcessMessages(); });
+}
+
+void Form1::ProcessMessages()
+{
+    ErrorReport report(services_.messages, modules::form1, QStringLiteral("ProcessMessages"));
+    for (;;) {
+        bool stop = false;
+        report.at(100, [&] { stop = PumpStop || ended_; });
+        if (stop) {
+            return;
+        }
+        report.at(102, [&] { WaitForMessage(); });
+        if (ended_) {
+            return;
+        }
+        std::optional<int> hotKey;
+        report.at(104, [&] { hotKey = TakeHotKeyMessage(); });
+        if (hotKey) {
+            const int slot = HotKeySlot(HotKeyId, *hotKey);
+            if (slot == 0) {
+                report.reached(122); // an identifier of none of the five: dropped
+            } else {
+                report.reached(106 + 4 * (slot - 1));
+                report.at(108 + 4 * (slot - 1), [&] { RunHotKeyHandler(slot); });
+            }
+        }
+        if (ended_) {
+            return;
+        }
+        report.at(126, [&] { ProcessPendingEvents(); });
+    }
+}
+
 void Form1::PostHotKey(int id)
 {
     pendingHotKeys_.append(id);
+}
+
+void Form1::WaitForMessage()
+{
+    // A hot-key message queued while a handler ran is a new message: do not wait past it.
+    if (!pendingHotKeys_.isEmpty()) {
+        return;
+    }
+    // Blocks until something arrives (an X event, a timer, a posted event, an exit request);
+    // whatever arrived is dispatched here, and a hot-key press becomes a queued message.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::optional<int> Form1::TakeHotKeyMessage()
+{
+    if (pendingHotKeys_.isEmpty()) {
+        return std::nullopt;
+    }
+    return pendingHotKeys_.takeFirst();
+}
+
+void Form1::RunHotKeyHandler(int slot)
+{
+    switch (hotKeyTable.at(static_cast<std::size_t>(slot - 1)).action) {
+    case HotKeyAction::NextTrack:
+        PushButton7_Click();
+        break;
+    case HotKeyAction::StartStop:
+        PushButton1_Click();
+        break;
+    case HotKeyAction::PauseResume:
+        PushButton4_Click();
+        break;
+    case HotKeyAction::PreviousTrack:
+        PushButton6_Click();
+        break;
+    case HotKeyAction::None:
+        break;
+    }
+}
+
+void Form1::ProcessPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The pump is nested inside a timer handler, so objects released with deleteLater would
+    // otherwise wait for a loop level that never comes back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

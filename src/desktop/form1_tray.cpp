@@ -1,5 +1,46 @@
 // Minimise to the notification area and back.
 #include "app/form1.h"
 
-void Form1::Form_Resize() {}
-void Form1::cSysTray1_MouseUp(int, int) {}
+#include "desktop/sys_tray.h"
+
+namespace {
+
+const QString minimizedBalloonText =
+    QStringLiteral("has been minimized to the system tray.\r\n"
+                   "Click on the blue 'Q' icon (Q for Quennet) to bring the software back.");
+const QString minimizedBalloonTitle = QStringLiteral("Brisvane Software");
+constexpr int minimizedBalloonSeconds = 5;
+
+} // namespace
+
+bool ShouldMinimizeToTray(bool minimized, bool inTrayFlag, bool trayDocked)
+{
+    // Without a notification area showing the icon there would be no way back to a hidden
+    // window (and the unsaved list could only be lost): the window then minimises as usual.
+    return minimized && !inTrayFlag && trayDocked;
+}
+
+void Form1::Form_Resize()
+{
+    if (!ShouldMinimizeToTray(isMinimized(), InTrayFlag, cSysTray1->Docked())) {
+        return;
+    }
+    hide();
+    // The window stays hidden; the state change this causes is not a minimise and does nothing.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    InTrayFlag = true;
+    cSysTray1->ShowBalloon(minimizedBalloonText, minimizedBalloonTitle, minimizedBalloonSeconds,
+                           true);
+}
+
+void Form1::cSysTray1_MouseUp(int, int)
+{
+    // A window that minimised normally while no notification area existed comes back too.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    raise();
+    activateWindow();
+    InTrayFlag = false;
+}

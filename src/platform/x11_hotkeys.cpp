@@ -1,0 +1,237 @@
+#include "platform/x11_hotkeys.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Replies and errors from xcb are malloc'ed.
+struct FreeDeleter {
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+constexpr std::uint32_t keysymNumLock = 0xff7f;
+// The modifiers that tell hot keys apart: the lock keys and the keyboard group are ignored.
+constexpr std::uint16_t significantModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+xcb_connection_t *toolkitConnection()
+{
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (gui == nullptr) {
+        return nullptr;
+    }
+    auto *x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+std::uint32_t KeysymForVirtualKey(unsigned virtualKey)
+{
+    if (virtualKey >= 0x41 && virtualKey <= 0x5A) {
+        return virtualKey + 0x20; // XK_a .. XK_z
+    }
+    if (virtualKey >= 0x30 && virtualKey <= 0x39) {
+        return virtualKey; // XK_0 .. XK_9
+    }
+    return 0;
+}
+
+std::uint16_t X11ModifierMask(unsigned modifiers)
+{
+    std::uint16_t mask = 0;
+    if ((modifiers & hotkey_modifiers::alt) != 0) {
+        mask |= XCB_MOD_MASK_1;
+    }
+    if ((modifiers & hotkey_modifiers::control) != 0) {
+        mask |= XCB_MOD_MASK_CONTROL;
+    }
+    if ((modifiers & hotkey_modifiers::shift) != 0) {
+        mask |= XCB_MOD_MASK_SHIFT;
+    }
+    if ((modifiers & hotkey_modifiers::win) != 0) {
+        mask |= XCB_MOD_MASK_4;
+    }
+    return mask;
+}
+
+X11HotKeys::X11HotKeys(Handler onHotKey, QObject *parent)
+    : QObject(parent)
+    , onHotKey_(std::move(onHotKey))
+    , connection_(toolkitConnection())
+{
+    if (connection_ == nullptr) {
+        return;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (screens.rem == 0) {
+        connection_ = nullptr;
+        return;
+    }
+    root_ = screens.data->root;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11HotKeys::~X11HotKeys()
+{
+    if (connection_ == nullptr) {
+        return;
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    // The grabs belong to the toolkit's connection, which outlives this window: give them back
+    // so that the keys do not stay taken for nothing.
+    for (const Grab &grab : grabs_) {
+        for (std::uint16_t mask : grab.grabbedMasks) {
+            ungrab(grab.keycode, mask);
+        }
+    }
+    xcb_flush(connection_);
+}
+
+int X11HotKeys::addAtom(const QByteArray &name)
+{
+    if (connection_ == nullptr || name.isEmpty()) {
+        return 0;
+    }
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
+        connection_, 0, static_cast<std::uint16_t>(name.size()), name.constData());
+    const XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection_, cookie, nullptr));
+    return reply ? static_cast<int>(reply->atom) : 0;
+}
+
+std::uint8_t X11HotKeys::keycodeFor(std::uint32_t keysym) const
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const std::uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!reply || reply->keysyms_per_keycode == 0) {
+        return 0;
+    }
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const int perKeycode = reply->keysyms_per_keycode;
+    const int total = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    // The first column is the unshifted symbol; letters are matched in either case.
+    const std::uint32_t upper = (keysym >= 0x61 && keysym <= 0x7a) ? keysym - 0x20 : keysym;
+    for (int column = 0; column < perKeycode; ++column) {
+        for (int index = 0; index < count; ++index) {
+            const int at = index * perKeycode + column;
+            if (at < total && (keysyms[at] == keysym || keysyms[at] == upper)) {
+                return static_cast<std::uint8_t>(first + index);
+            }
+        }
+    }
+    return 0;
+}
+
+std::uint16_t X11HotKeys::numLockMask() const
+{
+    const std::uint8_t numLock = keycodeFor(keysymNumLock);
+    const XcbReply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
+        connection_, xcb_get_modifier_mapping(connection_), nullptr));
+    if (numLock != 0 && reply) {
+        const xcb_keycode_t *keycodes = xcb_get_modifier_mapping_keycodes(reply.get());
+        const int perModifier = reply->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int k = 0; k < perModifier; ++k) {
+                if (keycodes[modifier * perModifier + k] == numLock) {
+                    return static_cast<std::uint16_t>(1U << modifier);
+                }
+            }
+        }
+    }
+    return XCB_MOD_MASK_2; // where NumLock sits on nearly every keyboard map
+}
+
+bool X11HotKeys::grabChecked(std::uint8_t keycode, std::uint16_t mask)
+{
+    // owner_events false: the presses always come to the root window, also while one of our
+    // own windows has the focus, so that the filter sees them in one place.
+    const xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(connection_, 0, root_, mask, keycode, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC);
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+    return !error;
+}
+
+void X11HotKeys::ungrab(std::uint8_t keycode, std::uint16_t mask)
+{
+    xcb_ungrab_key(connection_, keycode, root_, mask);
+}
+
+bool X11HotKeys::registerHotKey(int id, unsigned modifiers, unsigned virtualKey)
+{
+    if (connection_ == nullptr) {
+        return false;
+    }
+    const std::uint32_t keysym = KeysymForVirtualKey(virtualKey);
+    const std::uint8_t keycode = keysym != 0 ? keycodeFor(keysym) : 0;
+    if (keycode == 0) {
+        return false;
+    }
+    const std::uint16_t base = X11ModifierMask(modifiers);
+    const std::uint16_t numLock = numLockMask();
+    const std::array<std::uint16_t, 4> variants{
+        base, static_cast<std::uint16_t>(base | XCB_MOD_MASK_LOCK),
+        static_cast<std::uint16_t>(base | numLock),
+        static_cast<std::uint16_t>(base | XCB_MOD_MASK_LOCK | numLock)};
+
+    Grab grab{id, keycode, base, {}};
+    for (std::uint16_t mask : variants) {
+        if (grabChecked(keycode, mask)) {
+            grab.grabbedMasks.push_back(mask);
+        } else if (mask == base) {
+            // Another client holds the plain combination: the hot key is not ours to take.
+            break;
+        }
+    }
+    const bool plainGrabbed = !grab.grabbedMasks.empty() && grab.grabbedMasks.front() == base;
+    if (!plainGrabbed) {
+        for (std::uint16_t mask : grab.grabbedMasks) {
+            ungrab(keycode, mask);
+        }
+        xcb_flush(connection_);
+        return false;
+    }
+    grabs_.push_back(std::move(grab));
+    return true;
+}
+
+bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || message == nullptr) {
+        return false;
+    }
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_KEY_PRESS) {
+        return false;
+    }
+    const auto *press = static_cast<const xcb_key_press_event_t *>(message);
+    if (press->event != root_) {
+        return false;
+    }
+    const std::uint16_t modifiers = press->state & significantModifiers;
+    for (const Grab &grab : grabs_) {
+        if (grab.keycode == press->detail && grab.modifiers == modifiers) {
+            if (onHotKey_) {
+                onHotKey_(grab.id);
+            }
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct xcb_connection_t;
+
+// The modifier flags of a hot key, as the hot-key table gives them (control + shift = 6).
+namespace hotkey_modifiers {
+inline constexpr unsigned alt = 1;
+inline constexpr unsigned control = 2;
+inline constexpr unsigned shift = 4;
+inline constexpr unsigned win = 8;
+} // namespace hotkey_modifiers
+
+// The keysym of a virtual-key code: the letters 0x41..0x5A and the digits 0x30..0x39 become
+// their lower-case X keysyms; anything else has none (0).
+[[nodiscard]] std::uint32_t KeysymForVirtualKey(unsigned virtualKey);
+
+// The X modifier mask for hot-key modifier flags (alt → Mod1, win → Mod4).
+[[nodiscard]] std::uint16_t X11ModifierMask(unsigned modifiers);
+
+// System-wide hot keys on an X11 display. A hot key is a passive key grab on the root window,
+// made on the toolkit's own connection so that the key presses arrive through its event
+// reader; a native event filter turns each press of a grabbed key into a call of the handler
+// with the hot key's identifier. Names are interned in the X server's atom table, which every
+// client shares and which keeps a name's atom for the life of the server.
+//
+// Without an X11 display (the offscreen platform, a Wayland session without XWayland) every
+// operation is a quiet no-op: atoms are 0 and nothing is registered.
+class X11HotKeys final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(int id)>;
+
+    explicit X11HotKeys(Handler onHotKey, QObject *parent = nullptr);
+    ~X11HotKeys() override;
+    X11HotKeys(const X11HotKeys &) = delete;
+    X11HotKeys &operator=(const X11HotKeys &) = delete;
+
+    // True when the application runs on an X11 display.
+    [[nodiscard]] bool available() const { return connection_ != nullptr; }
+
+    // The atom of the name (created when the server has none yet); 0 without X11 or on failure.
+    [[nodiscard]] int addAtom(const QByteArray &name);
+
+    // Grabs the key with the modifiers (hotkey_modifiers flags), also with CapsLock and NumLock
+    // on, so that the hot key works whatever the lock keys are. Returns false, leaving nothing
+    // grabbed, when another client holds the combination already, when the key has no keycode
+    // on this keyboard, or without X11. Registering the same id again adds a second key.
+    bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey);
+
+    // Key presses only: releases and auto-repeat releases are not hot-key messages.
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Grab {
+        int id;
+        std::uint8_t keycode;
+        std::uint16_t modifiers;
+        std::vector<std::uint16_t> grabbedMasks;
+    };
+
+    [[nodiscard]] std::uint8_t keycodeFor(std::uint32_t keysym) const;
+    [[nodiscard]] std::uint16_t numLockMask() const;
+    [[nodiscard]] bool grabChecked(std::uint8_t keycode, std::uint16_t mask);
+    void ungrab(std::uint8_t keycode, std::uint16_t mask);
+
+    Handler onHotKey_;
+    xcb_connection_t *connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::vector<Grab> grabs_;
+};
