@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -139,6 +140,11 @@ public:
     bool InTrayFlag = false;
     // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
     std::optional<QCursor> MouseIcon;
+    // The list's press arms the click of its release; a drag that moved an entry is not a click.
+    bool ListPressPending = false;
+    bool DragMoved = false;
+    // The mouse position in whole-screen pixels (tests put their own here).
+    std::function<QPoint()> ScreenCursorPos = [] { return QCursor::pos(); };
 
     [[nodiscard]] Services &services() { return services_; }
     [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }

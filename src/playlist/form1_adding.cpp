@@ -1,7 +1,65 @@
 // Adding files through the open dialog and by dropping them, and clearing the list.
+#include "app/app_title.h"
+#include "app/error_report.h"
 #include "app/form1.h"
+#include "app/main_helpers.h"
+#include "platform/file_dialogs.h"
+#include "playlist/add_folder.h"
+#include "playlist/adding.h"
+#include "playlist/playlist_scan.h"
 
-void Form1::PushButton5_Click() {}
-bool Form1::ListView1_OLEDragOver(const QMimeData *) const { return false; }
-void Form1::ListView1_OLEDragDrop(const QStringList &) {}
-void Form1::PushButton11_Click() {}
+#include <QDebug>
+
+void Form1::PushButton5_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton5_Click"));
+    QStringList chosen;
+    report.at(100,
+              [&] { chosen = services().dialogs.openFiles(this, addFilesTitle, flacFilesFilter); });
+    report.reached(102);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // Names that would not fit the dialog's buffer: nothing is added.
+    if (!SelectionFitsBuffer(chosen)) {
+        ShowMessage(services().messages, tooManyFilesMessage);
+        return;
+    }
+    QStringList paths;
+    report.at(104, [&] { paths = PathsFromSelectionText(ExplorerSelectionText(chosen)); });
+    for (const QString &path : std::as_const(paths)) {
+        report.at(106, [&] { ListView1->ListItems().Add(path); });
+    }
+}
+
+bool Form1::ListView1_OLEDragOver(const QMimeData *dragged) const
+{
+    return OffersLocalFiles(dragged);
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        // A dropped path that cannot be handled is skipped; the others still arrive.
+        try {
+            if (PathExists(path) && IsFolder(path).value_or(false)) {
+                AddFolder::ScanFolderTree(path, QStringLiteral("*.*"), PlaylistScanHooks(*this));
+            } else {
+                ListView1->ListItems().Add(path);
+            }
+        } catch (const std::exception &error) {
+            qWarning() << "dropped path skipped:" << path << error.what();
+        }
+    }
+}
+
+void Form1::PushButton11_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton11_Click"));
+    // The folder button's scan is still appending while the busy pointer shows.
+    report.reached(100);
+    if (MousePointer() == Pointer::Busy) {
+        return;
+    }
+    report.at(102, [&] { ListView1->ListItems().Clear(); });
+}

@@ -1,14 +1,170 @@
-// The list's own mouse handling: drag to reorder, click to play.
+// The list's own mouse handling: drag to reorder, click to play. These handlers have no error
+// report: a failure inside one (an entry that vanished under a drag) ends that handler only.
 #include "app/form1.h"
+#include "playlist/adding.h"
+#include "playlist/reorder.h"
 
+#include <QDebug>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
 
-void Form1::ListView1_MouseDown() {}
-void Form1::ListView1_ItemClick(const ListItem &) {}
-void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {}
-void Form1::ListView1_MouseUp() {}
-void Form1::ListView1_Click() {}
-bool Form1::ListView1_ViewportEvent(QEvent *)
+namespace {
+
+template <typename Handler> void guarded(const char *what, Handler &&handler)
 {
-    return false;
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception &error) {
+        qWarning() << what << "failed:" << error.what();
+    }
+}
+
+std::optional<ReorderEntry> entryOf(const std::optional<ListItem> &item)
+{
+    if (!item) {
+        return std::nullopt;
+    }
+    return ReorderEntry{item->Index(), item->Text()};
+}
+
+} // namespace
+
+void Form1::ListView1_MouseDown()
+{
+    DragActive = true;
+}
+
+void Form1::ListView1_ItemClick(const ListItem &)
+{
+    QWidget *surface = ListView1->viewport();
+    const QPixmap dragPicture(ProgramFolder() + QStringLiteral("/drag.ico"));
+    if (dragPicture.isNull()) {
+        surface->unsetCursor();
+    } else {
+        surface->setCursor(QCursor(dragPicture));
+    }
+    // Dragging an entry reorders the list; it never starts a transfer out of it.
+    ListView1->setDragEnabled(false);
+    DragItem = ListView1->SelectedItem().Index();
+}
+
+void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint point)
+{
+    if (MousePointer() != Pointer::Busy) {
+        setMousePointer(Pointer::Default);
+    }
+    if (!DragActive) {
+        return;
+    }
+    std::optional<ReorderEntry> dragged;
+    if (DragItem) {
+        dragged = entryOf(ListView1->ListItems().Item(*DragItem));
+    }
+    const std::optional<ReorderEntry> hit = entryOf(ListView1->HitTest(point));
+    const ReorderStep step =
+        PlanReorderStep(dragged, hit, ScreenCursorPos().y(), ListView1->ListItems().Count());
+    if (!step.swap) {
+        return;
+    }
+    ListItemsCollection items = ListView1->ListItems();
+    items.Item(dragged->index).setText(hit->text);
+    items.Item(hit->index).setText(dragged->text);
+    items.Item(hit->index).setSelected(true);
+    DragItem = hit->index;
+    DragMoved = true;
+    if (step.scrollTo != 0) {
+        items.Item(step.scrollTo).EnsureVisible();
+    }
+}
+
+void Form1::ListView1_MouseUp()
+{
+    DragActive = false;
+    ListView1->viewport()->unsetCursor();
+}
+
+void Form1::ListView1_Click()
+{
+    if (ListView1->ListItems().Count() < 1 || !ListView1->HasSelection()) {
+        return;
+    }
+    PickedFromList = true;
+    PickedIndex = ListView1->SelectedItem().Index();
+    PushButton1_Click();
+}
+
+bool Form1::ListView1_ViewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        ListView1_MouseDown();
+        DragMoved = false;
+        ListPressPending = mouse->button() == Qt::LeftButton;
+        guarded("list press", [&] {
+            const std::optional<ListItem> hit = ListView1->HitTest(mouse->position().toPoint());
+            if (!hit) {
+                // A press beside the entries grabs nothing: a later move must not carry the
+                // entry of an earlier drag.
+                DragItem.reset();
+                return;
+            }
+            if (mouse->button() == Qt::LeftButton) {
+                hit->setSelected(true);
+                ListView1_ItemClick(*hit);
+            }
+        });
+        return false;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        guarded("list move", [&] {
+            ListView1_MouseMove(mouse->buttons(), mouse->modifiers(), mouse->position().toPoint());
+        });
+        // While a drag runs the list's own rubber-band selection and auto-scroll stay out.
+        return DragActive;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        guarded("list release", [&] { ListView1_MouseUp(); });
+        const bool click = ListPressPending && mouse->button() == Qt::LeftButton && !DragMoved;
+        ListPressPending = false;
+        if (click) {
+            guarded("list click", [&] { ListView1_Click(); });
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double click is no new press, and the list has no handler for
+        // double clicks: its release is not a second click.
+        ListPressPending = false;
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (ListView1_OLEDragOver(drag->mimeData())) {
+            drag->acceptProposedAction();
+        } else {
+            drag->setDropAction(Qt::IgnoreAction);
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList paths = LocalPathsFromMime(drop->mimeData());
+        drop->acceptProposedAction();
+        // The scan of a dropped folder lets events run; it starts once the drop is complete,
+        // so the dragging program is not kept waiting for its answer.
+        QMetaObject::invokeMethod(
+            this, [this, paths] { ListView1_OLEDragDrop(paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

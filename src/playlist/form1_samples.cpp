@@ -1,4 +1,15 @@
 // "Load Sample/Example Files".
+#include "app/error_report.h"
 #include "app/form1.h"
+#include "playlist/samples.h"
 
-void Form1::PushButton3_Click() {}
+#include <QCoreApplication>
+
+void Form1::PushButton3_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton3_Click"));
+    report.at(100, [&] {
+        LoadSampleFiles(*ListView1, {services().settings, services().messages, services().opener,
+                                     ProgramFolder(), [] { QCoreApplication::processEvents(); }});
+    });
+}

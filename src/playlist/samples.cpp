@@ -1,4 +1,61 @@
 #include "playlist/samples.h"
 
-// Placeholder until the sample files land.
-void RecordSampleFiles(SettingsStore &, const QString &) {}
+#include "app/app_title.h"
+#include "app/main_helpers.h"
+#include "app/settings_store.h"
+#include "desktop/list_view.h"
+#include "platform/url_opener.h"
+#include "playlist/add_folder.h"
+#include "playlist/scrambler.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+namespace {
+
+const QChar recordSeparator = QLatin1Char('|');
+
+void processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString SampleFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/Samples");
+}
+
+QString SampleRecord(const QString &programFolder)
+{
+    const QString prefix = SampleFolder(programFolder) + QLatin1Char('/');
+    QStringList paths;
+    for (const QString &name :
+         AddFolder::ListFiles(SampleFolder(programFolder), QStringLiteral("*.*"))) {
+        paths.append(prefix + name);
+    }
+    return paths.join(recordSeparator);
+}
+
+void RecordSampleFiles(SettingsStore &settings, const QString &programFolder)
+{
+    const QString record = SampleRecord(programFolder);
+    settings.write(keys::snapshot,
+                   ScrambleText(record, sampleScramblingWord, processPendingEvents));
+}
+
+void LoadSampleFiles(ListView &list, const SampleServices &services)
+{
+    const QString stored = services.settings.read(keys::snapshot);
+    const QString record = UnscrambleText(stored, sampleScramblingWord, services.letMessagesRun);
+    for (const QString &path : record.split(recordSeparator)) {
+        if (PathExists(path) && !IsInList(list, path)) {
+            list.ListItems().Add(path);
+        }
+    }
+    if (AskYesNo(services.messages, sampleFolderQuestion)) {
+        services.opener.open(
+            QUrl::fromLocalFile(SampleFolder(services.programFolder) + QLatin1Char('/')));
+    }
+}

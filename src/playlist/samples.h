@@ -1,8 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
+class ListView;
+class MessageBoxes;
 class SettingsStore;
+class UrlOpener;
+
+// The sample tracks that ship in the program's Samples folder. Which files count as samples is
+// fixed once: the record lists their paths, joined by "|", scrambled, under "Snapshot".
+
+// The Samples folder of a program folder (no trailing separator).
+[[nodiscard]] QString SampleFolder(const QString &programFolder);
+
+// The record text (not yet scrambled) for the files now in the Samples folder.
+[[nodiscard]] QString SampleRecord(const QString &programFolder);
 
 // Records the files of the program's Samples folder under "Snapshot" (scrambled).
 void RecordSampleFiles(SettingsStore &settings, const QString &programFolder);
+
+// What LoadSampleFiles needs besides the list.
+struct SampleServices {
+    SettingsStore &settings;
+    MessageBoxes &messages;
+    UrlOpener &opener;
+    QString programFolder;
+    // Runs once per record character while it is unscrambled (optional).
+    std::function<void()> letMessagesRun;
+};
+
+// Adds every recorded sample that exists and is not in the list yet, then offers to open the
+// Samples folder. A failure ends it early (no further files, no question) and propagates.
+void LoadSampleFiles(ListView &list, const SampleServices &services);
+
+// The question asked after the samples are added.
+inline const QString sampleFolderQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");

@@ -1,0 +1,393 @@
+#include "playlist/add_folder.h"
+
+#include "app/error_report.h"
+#include "app/main_helpers.h"
+#include "platform/file_attributes.h"
+#include "platform/file_dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringDecoder>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AddFolder {
+
+namespace {
+
+// Attribute values of protected system folders (hidden + system + directory) and of folder
+// junctions (the same plus reparse point): never entered, unless a drive root.
+constexpr int protectedFolder =
+    FileAttribute::hidden | FileAttribute::system | FileAttribute::directory;
+constexpr int protectedJunction = protectedFolder | FileAttribute::reparsePoint;
+// Hidden + archive: a hidden file that is not read-only, such as an editor's or the system's
+// own bookkeeping file. The scan leaves those out.
+constexpr int hiddenWritableFile = FileAttribute::hidden | FileAttribute::archive;
+
+QString startFolder; // NOLINT: the browser's preselection, kept by the module
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A folder's entries, read straight from the file system in its own order.
+class FolderReader {
+public:
+    explicit FolderReader(const QString &folder)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        dir_.reset(::fdopendir(fd));
+        if (!dir_) {
+            error_ = errno;
+            ::close(fd);
+        }
+    }
+
+    [[nodiscard]] bool isOpen() const { return dir_ != nullptr; }
+    [[nodiscard]] int error() const { return error_; }
+    [[nodiscard]] int fd() const { return ::dirfd(dir_.get()); }
+
+    // The next entry other than "." and "..", or nullptr at the end (error() tells why).
+    const dirent *next()
+    {
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(dir_.get());
+            if (entry == nullptr) {
+                error_ = errno;
+                return nullptr;
+            }
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                continue;
+            }
+            return entry;
+        }
+    }
+
+private:
+    DirHandle dir_;
+    int error_ = 0;
+};
+
+// A name as text, or nothing when its bytes are not valid UTF-8: such a name could not be
+// carried by a playlist text and found again.
+std::optional<QString> decodeName(const char *bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = decoder.decode(QByteArrayView(bytes));
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Whether an entry is a folder (a symbolic link that leads to one included), with its identity.
+struct EntryKind {
+    bool isFolder = false;
+    struct stat target {};
+};
+
+EntryKind examineEntry(int folderFd, const dirent *entry)
+{
+    EntryKind kind;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+        return kind;
+    }
+    if (::fstatat(folderFd, entry->d_name, &kind.target, 0) == 0) {
+        kind.isFolder = S_ISDIR(kind.target.st_mode);
+    }
+    return kind;
+}
+
+bool isFolder(const QString &path)
+{
+    const auto folder = IsFolder(path);
+    return folder.has_value() && *folder;
+}
+
+bool mayEnter(const QString &folder)
+{
+    if (IsRootFolder(folder)) {
+        return true;
+    }
+    const std::optional<int> attributes = GetFileAttributes(folder);
+    return !attributes || (*attributes != protectedFolder && *attributes != protectedJunction);
+}
+
+QString withoutTrailingSeparator(const QString &entry)
+{
+    return entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry;
+}
+
+bool sameFolding(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+bool matchFrom(QStringView name, QStringView pattern)
+{
+    // Iterative wildcard match with one back-tracking point for the last "*".
+    qsizetype n = 0;
+    qsizetype p = 0;
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || sameFolding(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+} // namespace
+
+FolderScan::FolderScan(ScanHooks hooks)
+    : hooks_(std::move(hooks))
+{
+}
+
+void FolderScan::letMessagesRun() const
+{
+    if (hooks_.letMessagesRun) {
+        hooks_.letMessagesRun();
+    }
+}
+
+bool FolderScan::claim(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+        return false;
+    }
+    return claimed_.emplace(info.st_dev, info.st_ino).second;
+}
+
+FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderList &fresh)
+{
+    FolderReader reader(folder);
+    if (!reader.isOpen()) {
+        switch (reader.error()) {
+        case EACCES:
+        case EPERM:
+            return Listing::Refused;
+        case ENOENT:
+        case ENOTDIR:
+            return Listing::NotFound;
+        default:
+            return Listing::Failed;
+        }
+    }
+    while (const dirent *entry = reader.next()) {
+        const EntryKind kind = examineEntry(reader.fd(), entry);
+        if (!kind.isFolder) {
+            continue;
+        }
+        letMessagesRun();
+        const std::optional<QString> name = decodeName(entry->d_name);
+        if (!name || name->size() >= longNameLimit || HasUnusableChars(*name) ||
+            name->contains(QLatin1Char('?'))) {
+            continue;
+        }
+        if (!claimed_.emplace(kind.target.st_dev, kind.target.st_ino).second) {
+            continue; // reached before: a link back up the tree, or a second way in
+        }
+        fresh.append(folder + *name + QLatin1Char('/'));
+    }
+    return reader.error() == 0 ? Listing::Done : Listing::Failed;
+}
+
+void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
+{
+    ErrorReport report(*hooks_.messages, modules::addFolder,
+                       QStringLiteral("GetSubDirectories2016"));
+    FolderList fresh;
+    report.at(100, [&] {
+        for (const QString &folder : std::as_const(list)) {
+            claim(folder);
+        }
+    });
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString folder = list.at(i);
+        if (!isFolder(folder) || folder.size() >= longNameLimit) {
+            continue;
+        }
+        letMessagesRun();
+        if (!mayEnter(folder)) {
+            continue;
+        }
+        const Listing listing = appendSubFolders(folder, fresh);
+        if (listing == Listing::Refused || listing == Listing::NotFound) {
+            const qsizetype at = list.indexOf(folder);
+            list.removeAt(at);
+            if (at <= i) {
+                --i;
+            }
+        }
+    }
+    if (recursive && !fresh.isEmpty()) {
+        report.at(104, [&] { GetSubDirectories2016(fresh, true); });
+    }
+    for (const QString &folder : std::as_const(fresh)) {
+        report.at(106, [&] {
+            if (!isFolder(folder)) {
+                return;
+            }
+            letMessagesRun();
+            if (mayEnter(folder)) {
+                list.append(folder);
+            }
+        });
+    }
+}
+
+void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
+{
+    for (const QString &entry : list) {
+        const QString folder = withoutTrailingSeparator(entry);
+        QStringList paths;
+        for (const QString &name : ListFiles(folder, pattern)) {
+            if (name.startsWith(QLatin1Char('~'))) {
+                continue;
+            }
+            const QString path = folder + QLatin1Char('/') + name;
+            if (IsExistingFile(path) && GetFileAttributes(path) != hiddenWritableFile) {
+                paths.append(CollapseBackslashes(path));
+            }
+        }
+        if (!paths.isEmpty() && hooks_.addEntries) {
+            hooks_.addEntries(paths);
+            // Lets the list repaint as it fills.
+            letMessagesRun();
+        }
+    }
+}
+
+void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks)
+{
+    FolderScan scan(hooks);
+    FolderList list{folder + QLatin1Char('/')};
+    scan.GetSubDirectories2016(list, true);
+    scan.AddFolderFiles(list, pattern);
+}
+
+QStringList ListFiles(const QString &folder, const QString &pattern)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(QLatin1Char('/'))) {
+        prefix.append(QLatin1Char('/'));
+    }
+    QStringList names;
+    FolderReader reader(prefix);
+    if (!reader.isOpen()) {
+        return names;
+    }
+    names.reserve(100);
+    while (const dirent *entry = reader.next()) {
+        if (entry->d_type == DT_DIR) {
+            continue;
+        }
+        const std::optional<QString> name = decodeName(entry->d_name);
+        if (!name || !MatchesFilePattern(*name, pattern)) {
+            continue;
+        }
+        if (IsExistingFile(prefix + *name)) {
+            names.append(*name);
+        }
+    }
+    return names;
+}
+
+bool IsExistingFile(const QString &path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+bool HasUnusableChars(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const char16_t code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?') {
+            return true;
+        }
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MatchesFilePattern(const QString &name, const QString &pattern)
+{
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) {
+        return true;
+    }
+    return matchFrom(name, pattern);
+}
+
+QString BrowseForFolder(FileDialogs &dialogs, QWidget *owner, const QString &title,
+                        const QString &startFolderPath)
+{
+    startFolder = startFolderPath;
+    QString chosen = dialogs.existingFolder(owner, title, startFolder);
+    const qsizetype nul = chosen.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        chosen.truncate(nul);
+    }
+    return chosen;
+}
+
+const QString &BrowseStartFolder()
+{
+    return startFolder;
+}
+
+std::function<void()> ThrottledMessageLoop(int minimumIntervalMs)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    return [clock, minimumIntervalMs] {
+        if (clock->elapsed() >= minimumIntervalMs) {
+            QCoreApplication::processEvents();
+            clock->restart();
+        }
+    };
+}
+
+} // namespace AddFolder

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <set>
+#include <utility>
+
+class FileDialogs;
+class MessageBoxes;
+class QWidget;
+
+// The folder scan shared by the folder button, dropped folders and the sample record: the
+// folder browser, the breadth-first tree walk with its folder filters, and the small file
+// tests the adding paths share. Paths use "/" as separator; folder-list entries end in "/".
+namespace AddFolder {
+
+// Ordered folder paths, each ending in "/". One list is made per scan.
+using FolderList = QStringList;
+
+// What a scan needs from its caller.
+struct ScanHooks {
+    // Shows GetSubDirectories2016's error report.
+    MessageBoxes *messages = nullptr;
+    // Lets pending window messages run once (the window repaints, other handlers may run).
+    std::function<void()> letMessagesRun;
+    // Appends paths to the playlist, in order, at its end.
+    std::function<void(const QStringList &paths)> addEntries;
+};
+
+// One tree scan. Every folder that enters a folder list is claimed by its device and inode, so
+// a folder reached a second time (through a symbolic link, a link loop or a bind mount) is
+// neither listed nor scanned again.
+class FolderScan {
+public:
+    explicit FolderScan(ScanHooks hooks);
+
+    // Appends the usable sub-folders of every listed folder, breadth first; with recursive on,
+    // all levels below. A folder whose listing is refused or that has vanished drops out of
+    // the list. Other failures are reported under AddFolder.GetSubDirectories2016.
+    void GetSubDirectories2016(FolderList &list, bool recursive);
+    // Appends to the playlist the usable files of each listed folder that match the pattern.
+    void AddFolderFiles(const FolderList &list, const QString &pattern);
+
+private:
+    enum class Listing { Done, Refused, NotFound, Failed };
+    [[nodiscard]] Listing appendSubFolders(const QString &folder, FolderList &fresh);
+    // False when the folder was claimed before (or cannot be examined).
+    bool claim(const QString &folder);
+    void letMessagesRun() const;
+
+    ScanHooks hooks_;
+    std::set<std::pair<unsigned long long, unsigned long long>> claimed_;
+};
+
+// Scans a folder (given without a trailing "/") and all its sub-folders and appends the
+// matching files to the playlist, folder by folder.
+void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks);
+
+// Names of the existing files of one folder that match the pattern, hidden ones included,
+// folders excluded, in the file system's own order. Names that are not valid UTF-8 cannot be
+// carried by the playlist's texts and are left out.
+[[nodiscard]] QStringList ListFiles(const QString &folder, const QString &pattern);
+
+// True when the path opens as an existing regular file. Opens without access (O_PATH), so a
+// FIFO, device or socket never blocks; folders and those give false.
+[[nodiscard]] bool IsExistingFile(const QString &path);
+
+// True when a folder name holds a character that the scan does not enter: a control character
+// (below 32, 127 to 159), "?", or half of a broken surrogate pair.
+[[nodiscard]] bool HasUnusableChars(const QString &name);
+
+// File-name wildcard match as the dialogs know it: "*" any run, "?" one character, letter case
+// ignored; "*.*" matches every name, with or without a dot.
+[[nodiscard]] bool MatchesFilePattern(const QString &name, const QString &pattern);
+
+// The folder browser opened on startFolder; empty text when cancelled.
+[[nodiscard]] QString BrowseForFolder(FileDialogs &dialogs, QWidget *owner, const QString &title,
+                                      const QString &startFolder);
+// The folder the browser preselected last.
+[[nodiscard]] const QString &BrowseStartFolder();
+
+// A message-loop turn for long scans: processes pending events at most once per interval, so
+// the window repaints and stays responsive without a repaint for every folder.
+[[nodiscard]] std::function<void()> ThrottledMessageLoop(int minimumIntervalMs = 15);
+
+inline constexpr int longNameLimit = 260;
+
+} // namespace AddFolder

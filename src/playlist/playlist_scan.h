@@ -1,0 +1,10 @@
+#pragma once
+
+#include "playlist/add_folder.h"
+
+class Form1;
+
+// Hooks that let a tree scan fill the main window's list: entries are appended to ListView1,
+// the scan's own error report shows through the window's message boxes, and pending events
+// run at the scan's turns (throttled, so the list repaints as it fills).
+[[nodiscard]] AddFolder::ScanHooks PlaylistScanHooks(Form1 &form);
