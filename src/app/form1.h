@@ -133,6 +133,9 @@ public:
     bool PickedFromList = false;
     int PickedIndex = 0;
     bool IsPlaying = false;
+    // A track choice started by the end-of-track check is still running (its message box may
+    // be open while the poll keeps ticking).
+    bool PollChoiceRunning = false;
     bool PumpStop = false;
     std::array<int, 5> HotKeyId{};
     bool DragActive = false;

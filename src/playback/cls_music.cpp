@@ -1,10 +1,436 @@
 #include "playback/cls_music.h"
 
-// Placeholder until the GStreamer pipeline lands: behaves as the object before its first file.
+#include "playback/sound_levels.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <gst/gst.h>
+#include <gst/video/videooverlay.h>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcMusic, "brisvane.music")
+
+namespace {
+
+// A local file prerolls in a few milliseconds; a file that has not prerolled in this time is
+// treated as one that cannot be rendered, so that the caller is never held up for long.
+constexpr GstClockTime prerollLimit = 3 * GST_SECOND;
+// The video branch waits at most this long for the frame at a new position.
+constexpr GstClockTime frameLimit = 500 * GST_MSECOND;
+
+void startGStreamerOnce()
+{
+    static const bool started = [] {
+        gst_init(nullptr, nullptr);
+        return true;
+    }();
+    (void)started;
+}
+
+// Only an existing regular file is handed to the pipeline: opening a FIFO or a device would
+// block in the file source.
+bool isRenderableLocalFile(const QString &path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+GstClockTime toClockTime(double seconds)
+{
+    return static_cast<GstClockTime>(std::llround(seconds * static_cast<double>(GST_SECOND)));
+}
+
+double toSeconds(gint64 nanoseconds)
+{
+    return static_cast<double>(nanoseconds) / static_cast<double>(GST_SECOND);
+}
+
+void logMessage(GstMessage *message)
+{
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    const bool isError = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    if (isError) {
+        gst_message_parse_error(message, &error, &debug);
+    } else {
+        gst_message_parse_warning(message, &error, &debug);
+    }
+    const QString source = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
+    const QString text = error != nullptr ? QString::fromUtf8(error->message) : QString();
+    const QString detail = debug != nullptr ? QString::fromUtf8(debug) : QString();
+    if (isError) {
+        qCWarning(lcMusic) << "error from" << source << ":" << text << detail;
+    } else {
+        qCWarning(lcMusic) << "warning from" << source << ":" << text << detail;
+    }
+    g_clear_error(&error);
+    g_free(debug);
+}
+
+} // namespace
+
 struct clsMusic::Impl {
     QString audioSink;
     QString fileName;
     quintptr window = 0;
+    bool hasAudio = false;
+    bool hasVideo = false;
+
+    // The pipeline of the loaded file and its parts; all null until a file renders.
+    GstElement *pipeline = nullptr;
+    GstElement *panorama = nullptr;
+    GstBus *bus = nullptr;
+    guint busWatch = 0;
+
+    // The state asked for last is PAUSED with this flag: the player is stopped where it was.
+    bool stopped = false;
+    // The stream has ended; Position reads the duration until a seek or a new file.
+    bool ended = false;
+    double endDuration = 0.0;
+    // The pipeline is still where the load left it, at the start of the file.
+    bool atStart = false;
+
+    // Kept across pipelines.
+    int volume = 0;
+    int balance = 0;
+    double rate = 1.0;
+
+    std::function<void()> onEndOfStream;
+    // Context of the queued end-of-stream calls: they are dropped with the object.
+    QObject notifier;
+
+    ~Impl() { dropPipeline(); }
+
+    [[nodiscard]] bool loaded() const { return pipeline != nullptr; }
+
+    void dropPipeline()
+    {
+        if (busWatch != 0) {
+            g_source_remove(busWatch);
+            busWatch = 0;
+        }
+        if (pipeline != nullptr) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+        }
+        if (panorama != nullptr) {
+            gst_object_unref(panorama);
+            panorama = nullptr;
+        }
+        if (bus != nullptr) {
+            gst_object_unref(bus);
+            bus = nullptr;
+        }
+        if (pipeline != nullptr) {
+            gst_object_unref(pipeline);
+            pipeline = nullptr;
+        }
+        stopped = false;
+        ended = false;
+        endDuration = 0.0;
+        atStart = false;
+    }
+
+    // Reads what the pipeline has said since the last call.
+    void readBus()
+    {
+        if (bus == nullptr) {
+            return;
+        }
+        while (GstMessage *message = gst_bus_pop(bus)) {
+            handle(message);
+            gst_message_unref(message);
+        }
+    }
+
+    void handle(GstMessage *message)
+    {
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+            if (!ended) {
+                endDuration = queryDuration();
+                ended = true;
+                notifyEndOfStream();
+            }
+            break;
+        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_WARNING:
+            // Without a sound server the default sink falls back to a silent one and says so
+            // only here.
+            logMessage(message);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer self)
+    {
+        static_cast<Impl *>(self)->handle(message);
+        return G_SOURCE_CONTINUE;
+    }
+
+    // The handler runs from the event loop, never inside a member call or the bus dispatch:
+    // it may well load the next file, which drops this pipeline and its bus.
+    void notifyEndOfStream()
+    {
+        QMetaObject::invokeMethod(
+            &notifier,
+            [this] {
+                if (onEndOfStream) {
+                    onEndOfStream();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    [[nodiscard]] double queryDuration() const
+    {
+        gint64 length = 0;
+        if (pipeline == nullptr ||
+            !gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) || length < 0) {
+            return 0.0;
+        }
+        return toSeconds(length);
+    }
+
+    [[nodiscard]] double duration()
+    {
+        readBus();
+        if (ended) {
+            return endDuration;
+        }
+        return queryDuration();
+    }
+
+    [[nodiscard]] double position()
+    {
+        readBus();
+        if (pipeline == nullptr) {
+            return 0.0;
+        }
+        if (ended) {
+            return endDuration;
+        }
+        gint64 at = 0;
+        if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &at) || at < 0) {
+            return 0.0;
+        }
+        return toSeconds(at);
+    }
+
+    void seek(double seconds)
+    {
+        if (pipeline == nullptr) {
+            return;
+        }
+        ended = false;
+        atStart = false;
+        gst_element_seek(pipeline, rate, GST_FORMAT_TIME,
+                         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, static_cast<gint64>(toClockTime(seconds)),
+                         GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE));
+    }
+
+    GstElement *makeAudioSink()
+    {
+        const QString sink = audioSink.isEmpty() ? QStringLiteral("autoaudiosink") : audioSink;
+        const QString description =
+            QStringLiteral("audioconvert ! audiopanorama method=1 name=balance ! %1").arg(sink);
+        GError *error = nullptr;
+        GstElement *bin =
+            gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (error != nullptr) {
+            qCWarning(lcMusic) << "audio sink" << description << ":" << error->message;
+            g_error_free(error);
+        }
+        if (bin != nullptr) {
+            panorama = gst_bin_get_by_name(GST_BIN(bin), "balance");
+        }
+        return bin;
+    }
+
+    // Builds the pipeline for fileName and prerolls it. False when the file cannot be rendered.
+    bool build()
+    {
+        pipeline = gst_element_factory_make("playbin", nullptr);
+        if (pipeline == nullptr) {
+            qCWarning(lcMusic) << "playbin is missing";
+            return false;
+        }
+        gchar *uri = gst_filename_to_uri(QFile::encodeName(fileName).constData(), nullptr);
+        if (uri == nullptr) {
+            return false;
+        }
+        g_object_set(pipeline, "uri", uri, nullptr);
+        g_free(uri);
+        if (GstElement *sink = makeAudioSink()) {
+            g_object_set(pipeline, "audio-sink", sink, nullptr);
+        }
+        if (window == 0) {
+            // Video has nowhere to go: it is decoded and dropped rather than opening a window.
+            g_object_set(pipeline, "video-sink", gst_element_factory_make("fakesink", nullptr),
+                         nullptr);
+        } else {
+            gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(pipeline),
+                                                static_cast<guintptr>(window));
+        }
+        bus = gst_element_get_bus(pipeline);
+        if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+            readBus();
+            return false;
+        }
+        return waitForPreroll();
+    }
+
+    bool waitForPreroll()
+    {
+        const auto filter = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                                        GST_MESSAGE_WARNING | GST_MESSAGE_EOS);
+        const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(prerollLimit / 1000);
+        for (;;) {
+            const gint64 left = deadline - g_get_monotonic_time();
+            if (left <= 0) {
+                qCWarning(lcMusic) << "no preroll in time:" << fileName;
+                return false;
+            }
+            GstMessage *message = gst_bus_timed_pop_filtered(
+                bus, static_cast<GstClockTime>(left) * GST_USECOND, filter);
+            if (message == nullptr) {
+                qCWarning(lcMusic) << "no preroll in time:" << fileName;
+                return false;
+            }
+            const GstMessageType type = GST_MESSAGE_TYPE(message);
+            const bool done =
+                type == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline);
+            handle(message);
+            gst_message_unref(message);
+            if (type == GST_MESSAGE_ERROR) {
+                return false;
+            }
+            if (done) {
+                return true;
+            }
+        }
+    }
+
+    void applyKeptSettings()
+    {
+        g_object_set(pipeline, "volume", LinearVolume(volume), nullptr);
+        if (panorama != nullptr) {
+            g_object_set(panorama, "panorama", static_cast<gfloat>(PanoramaFromBalance(balance)),
+                         nullptr);
+        }
+        if (rate != 1.0) {
+            seek(0.0);
+        }
+    }
+
+    void watchBus() { busWatch = gst_bus_add_watch(bus, &Impl::onBusMessage, this); }
+
+    void load(const QString &path)
+    {
+        fileName = path;
+        dropPipeline();
+        hasAudio = false;
+        hasVideo = false;
+        if (!isRenderableLocalFile(path)) {
+            return;
+        }
+        startGStreamerOnce();
+        if (!build()) {
+            // Nothing of an unrenderable file is kept: the members act as before a file.
+            dropPipeline();
+            return;
+        }
+        gint audioStreams = 0;
+        gint videoStreams = 0;
+        g_object_get(pipeline, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+        hasAudio = audioStreams > 0;
+        hasVideo = videoStreams > 0;
+        applyKeptSettings();
+        // A new file waits stopped at its start until Play.
+        stopped = true;
+        atStart = true;
+        watchBus();
+        if (hasVideo) {
+            setPosition(0.0);
+        }
+    }
+
+    void setPosition(double seconds)
+    {
+        readBus();
+        if (pipeline == nullptr) {
+            return;
+        }
+        double target = seconds;
+        if (!(target >= 0.0)) {
+            target = 0.0;
+        } else if (target > queryDuration()) {
+            target = queryDuration();
+        }
+        if (target == 0.0 && atStart) {
+            return; // a fresh pipeline already stands there
+        }
+        seek(target);
+        if (hasVideo) {
+            showFrameAtPosition();
+        }
+    }
+
+    // The frame at the new position is drawn once the pipeline has prerolled again; the
+    // player is left stopped there.
+    void showFrameAtPosition()
+    {
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        gst_element_get_state(pipeline, nullptr, nullptr, frameLimit);
+        stopped = true;
+    }
+
+    [[nodiscard]] int state()
+    {
+        readBus();
+        if (pipeline == nullptr) {
+            return 0;
+        }
+        GST_OBJECT_LOCK(pipeline);
+        const GstState target = GST_STATE_TARGET(pipeline);
+        GST_OBJECT_UNLOCK(pipeline);
+        switch (target) {
+        case GST_STATE_PLAYING:
+            return 1;
+        case GST_STATE_PAUSED:
+            return stopped ? 0 : 2;
+        default:
+            return 0;
+        }
+    }
+
+    [[nodiscard]] int videoSize(const char *field)
+    {
+        if (!hasVideo || pipeline == nullptr) {
+            return 0;
+        }
+        GstPad *pad = nullptr;
+        g_signal_emit_by_name(pipeline, "get-video-pad", 0, &pad);
+        if (pad == nullptr) {
+            return 0;
+        }
+        int size = 0;
+        if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+            if (gst_caps_get_size(caps) > 0) {
+                gst_structure_get_int(gst_caps_get_structure(caps, 0), field, &size);
+            }
+            gst_caps_unref(caps);
+        }
+        gst_object_unref(pad);
+        return size;
+    }
 };
 
 clsMusic::clsMusic(QString audioSink)
@@ -15,24 +441,148 @@ clsMusic::clsMusic(QString audioSink)
 
 clsMusic::~clsMusic() = default;
 
-int clsMusic::Width() { return 0; }
-int clsMusic::Height() { return 0; }
-quintptr clsMusic::Window() const { return d->window; }
-void clsMusic::setWindow(quintptr window) { d->window = window; }
-QString clsMusic::FileName() const { return d->fileName; }
-void clsMusic::setFileName(const QString &path) { d->fileName = path; }
-void clsMusic::Play() {}
-void clsMusic::Pause() {}
-void clsMusic::StopPlaying() {}
-double clsMusic::Position() { return 0.0; }
-void clsMusic::setPosition(double) {}
-int clsMusic::State() { return 0; }
-double clsMusic::Speed() { return 0.0; }
-void clsMusic::setSpeed(double) {}
-double clsMusic::duration() { return 0.0; }
-int clsMusic::Volume() { return 0; }
-void clsMusic::setVolume(int) {}
-int clsMusic::Balance() { return 0; }
-void clsMusic::setBalance(int) {}
-bool clsMusic::HasAudio() const { return false; }
-bool clsMusic::HasVideo() const { return false; }
+int clsMusic::Width()
+{
+    return d->videoSize("width");
+}
+
+int clsMusic::Height()
+{
+    return d->videoSize("height");
+}
+
+quintptr clsMusic::Window() const
+{
+    return d->window;
+}
+
+void clsMusic::setWindow(quintptr window)
+{
+    d->window = window;
+}
+
+QString clsMusic::FileName() const
+{
+    return d->fileName;
+}
+
+void clsMusic::setFileName(const QString &path)
+{
+    d->load(path);
+}
+
+void clsMusic::Play()
+{
+    if (d->fileName.isEmpty()) {
+        return;
+    }
+    if (duration() == Position()) {
+        setPosition(0.0);
+    }
+    if (d->loaded()) {
+        d->atStart = false;
+        d->stopped = false;
+        gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
+    }
+}
+
+void clsMusic::Pause()
+{
+    d->readBus();
+    if (d->loaded()) {
+        d->stopped = false;
+        gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
+    }
+}
+
+void clsMusic::StopPlaying()
+{
+    d->readBus();
+    if (d->loaded()) {
+        gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
+        d->stopped = true;
+    }
+}
+
+double clsMusic::Position()
+{
+    return d->position();
+}
+
+void clsMusic::setPosition(double seconds)
+{
+    d->setPosition(seconds);
+}
+
+int clsMusic::State()
+{
+    return d->state();
+}
+
+double clsMusic::Speed()
+{
+    d->readBus();
+    return d->loaded() ? d->rate : 0.0;
+}
+
+void clsMusic::setSpeed(double rate)
+{
+    d->readBus();
+    d->rate = ClampRate(rate);
+    if (d->loaded()) {
+        const bool wasAtStart = d->atStart;
+        d->seek(d->position());
+        d->atStart = wasAtStart;
+    }
+}
+
+double clsMusic::duration()
+{
+    return d->duration();
+}
+
+int clsMusic::Volume()
+{
+    d->readBus();
+    return d->loaded() && d->hasAudio ? d->volume : 0;
+}
+
+void clsMusic::setVolume(int hundredthsOfDb)
+{
+    d->readBus();
+    d->volume = ClampVolume(hundredthsOfDb);
+    if (d->loaded()) {
+        g_object_set(d->pipeline, "volume", LinearVolume(d->volume), nullptr);
+    }
+}
+
+int clsMusic::Balance()
+{
+    d->readBus();
+    return d->loaded() && d->hasAudio ? d->balance : 0;
+}
+
+void clsMusic::setBalance(int balance)
+{
+    d->readBus();
+    d->balance = ClampBalance(balance);
+    if (d->panorama != nullptr) {
+        g_object_set(d->panorama, "panorama", static_cast<gfloat>(PanoramaFromBalance(d->balance)),
+                     nullptr);
+    }
+}
+
+bool clsMusic::HasAudio() const
+{
+    return d->hasAudio;
+}
+
+bool clsMusic::HasVideo() const
+{
+    return d->hasVideo;
+}
+
+void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
+{
+    d->onEndOfStream = std::move(handler);
+}

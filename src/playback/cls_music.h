@@ -1,44 +1,65 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // clsMusic: the one media player object. One GStreamer playbin pipeline per FileName. No
 // member ever throws, blocks for long or shows anything; a getter that cannot answer gives 0.
 // Units: seconds (double) for Position and duration; hundredths of a dB for Volume
-// (-10000 silence .. 0 full); -10000 (left) .. 10000 (right) for Balance; rate for Speed.
+// (-10000 silence .. 0 full); -10000 (left) .. 10000 (right) for Balance; rate for Speed
+// (1.0 normal, never below 0.1).
+//
+// Volume, Balance and Speed are kept by the object and given to every new pipeline, so a new
+// track plays with the values last set, also when they were set before the first file.
 class clsMusic {
 public:
     // audioSink: a gst-launch description of the sink ("fakesink sync=true" in tests); empty
-    // means the desktop's default sink.
+    // means the desktop's default sink. GStreamer itself is started by the first FileName.
     explicit clsMusic(QString audioSink = QString());
     ~clsMusic();
 
     clsMusic(const clsMusic &) = delete;
     clsMusic &operator=(const clsMusic &) = delete;
 
+    // Source size of the video stream in pixels; 0 without video.
     [[nodiscard]] int Width();
     [[nodiscard]] int Height();
+    // The native window (X11 window id) that video is drawn into; 0 = none, video is not shown.
     [[nodiscard]] quintptr Window() const;
     void setWindow(quintptr window);
     [[nodiscard]] QString FileName() const;
+    // Loads a file: the previous pipeline is stopped and dropped, a new one is built and
+    // prerolled (bounded wait) and left stopped at its start. A file that cannot be rendered
+    // leaves HasAudio and HasVideo false.
     void setFileName(const QString &path);
+    // Starts or resumes; a track whose Position equals its duration restarts from 0.
     void Play();
     void Pause();
+    // Stops where it is: the position stays, Play resumes from it.
     void StopPlaying();
+    // Seconds from the start. Once the stream has ended this reads exactly duration().
     [[nodiscard]] double Position();
+    // Seeks; below 0 becomes 0, beyond the end becomes the duration.
     void setPosition(double seconds);
-    // 0 stopped, 1 playing, 2 paused.
+    // 0 stopped, 1 playing, 2 paused. Reads the state asked for last, without waiting.
     [[nodiscard]] int State();
     [[nodiscard]] double Speed();
     void setSpeed(double rate);
+    // Length of the loaded file in seconds; 0 when nothing is loaded or it cannot be read.
     [[nodiscard]] double duration();
     [[nodiscard]] int Volume();
+    // Values above 0 become 0, below -10000 become -10000 (silence).
     void setVolume(int hundredthsOfDb);
     [[nodiscard]] int Balance();
+    // Clamped to -10000 .. 10000.
     void setBalance(int balance);
     [[nodiscard]] bool HasAudio() const;
     [[nodiscard]] bool HasVideo() const;
+
+    // Called on the main thread, from the event loop, when the stream of the loaded file has
+    // ended (seen on the bus at once, or by the next member call that reads the bus).
+    void setEndOfStreamHandler(std::function<void()> handler);
 
 private:
     struct Impl;

@@ -1,10 +1,83 @@
-// The volume, balance and speed sliders and the play-order buttons.
+// The volume, balance and speed sliders and the play-order buttons. The player keeps the
+// values last given to it and hands them to every new track.
+#include "app/app_error.h"
 #include "app/form1.h"
+#include "app/settings_store.h"
+#include "playback/cls_music.h"
+#include "playback/sound_levels.h"
 
-int Form1::VolumeFromSlider() const { return 0; }
-void Form1::Slider1_Change() {}
-void Form1::Volume_Scroll() {}
-void Form1::Balance_Scroll() {}
-void Form1::Speed_Scroll() {}
-void Form1::Option1_Click() {}
-void Form1::Option2_Click() {}
+#include <QGroupBox>
+#include <QLoggingCategory>
+#include <QRadioButton>
+#include <QSlider>
+
+Q_LOGGING_CATEGORY(lcSound, "brisvane.sound")
+
+namespace {
+
+const QString volumeCaptionPrefix = QStringLiteral("Volume Level = ");
+
+// These handlers have no error report of their own: a store that refuses the value is logged
+// and the handler goes on, so the sound still follows the control.
+void storeSetting(SettingsStore &settings, const QString &key, const QString &value)
+{
+    try {
+        settings.write(key, value);
+    } catch (const AppError &error) {
+        qCWarning(lcSound) << "could not store" << key << ":" << error.description();
+    }
+}
+
+QString optionValue(const QRadioButton *button)
+{
+    return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+int Form1::VolumeFromSlider() const
+{
+    return VolumeFromSliderValue(Slider1->value());
+}
+
+void Form1::Slider1_Change()
+{
+    const QString value = QString::number(Slider1->value());
+    Frame3->setTitle(volumeCaptionPrefix + value);
+    storeSetting(services().settings, keys::volumeLevel, value);
+    if (MusicPlayer) {
+        MusicPlayer->setVolume(VolumeFromSlider());
+    }
+}
+
+void Form1::Volume_Scroll()
+{
+    if (MusicPlayer) {
+        MusicPlayer->setVolume(Volume->value() - Volume->maximum());
+    }
+}
+
+void Form1::Balance_Scroll()
+{
+    if (MusicPlayer) {
+        MusicPlayer->setBalance(Balance->value());
+    }
+}
+
+void Form1::Speed_Scroll()
+{
+    if (MusicPlayer) {
+        MusicPlayer->setSpeed(Speed->value() / 50.0);
+    }
+}
+
+void Form1::Option1_Click()
+{
+    storeSetting(services().settings, keys::option1, optionValue(Option1));
+    storeSetting(services().settings, keys::option2, optionValue(Option2));
+}
+
+void Form1::Option2_Click()
+{
+    Option1_Click();
+}

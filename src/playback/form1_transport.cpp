@@ -1,10 +1,114 @@
-// The transport buttons and the end-of-track poll.
+// The transport buttons and the end-of-track poll. The transport state is held by the captions
+// of the start/stop and pause/resume buttons together with IsPlaying.
+#include "app/app_title.h"
+#include "app/error_report.h"
 #include "app/form1.h"
+#include "playback/cls_music.h"
 
-void Form1::PushButton1_Click() {}
-void Form1::PushButton4_Click() {}
-void Form1::PushButton6_Click() {}
-void Form1::PushButton7_Click() {}
-void Form1::tmrTimer_Timer() {}
-void Form1::MusicPlayer_EndOfStream() {}
-void Form1::PushButton_MouseMove() {}
+#include <QPushButton>
+
+namespace {
+
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+const QString stopFirst = QStringLiteral("Please stop playing first.");
+const QString startFirst = QStringLiteral("Please start playing first.");
+
+clsMusic &player(Form1 &form)
+{
+    if (!form.MusicPlayer) {
+        throw AppError(errors::objectNotSet);
+    }
+    return *form.MusicPlayer;
+}
+
+} // namespace
+
+void Form1::PushButton1_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton1_Click"));
+    report.reached(100);
+    if (PushButton1->text() != stopCaption) {
+        report.reached(102);
+        if (IsPlaying) {
+            report.reached(110);
+            ShowMessage(services().messages, stopFirst);
+            return;
+        }
+        report.at(104, [&] { PushButton1->setText(stopCaption); });
+        report.at(106, [&] { PushButton4->setText(pauseCaption); });
+        report.at(108, [&] { PlayTheFile(false, false); });
+        return;
+    }
+    report.at(112, [&] { PushButton1->setText(startCaption); });
+    report.at(114, [&] { PushButton4->setText(pauseCaption); });
+    report.at(116, [&] { player(*this).StopPlaying(); });
+    report.at(118, [&] { IsPlaying = false; });
+}
+
+void Form1::PushButton4_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton4_Click"));
+    report.reached(100);
+    if (PushButton4->text() == pauseCaption) {
+        report.reached(102);
+        if (!IsPlaying) {
+            report.reached(104);
+            ShowMessage(services().messages, startFirst);
+            return;
+        }
+        report.at(106, [&] { player(*this).Pause(); });
+        report.at(108, [&] { PushButton4->setText(resumeCaption); });
+        return;
+    }
+    report.at(110, [&] { PushButton4->setText(pauseCaption); });
+    report.at(112, [&] { player(*this).Play(); });
+}
+
+void Form1::PushButton6_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton6_Click"));
+    report.at(100, [&] { PlayTheFile(true, true); });
+    report.at(102, [&] { PushButton1->setText(stopCaption); });
+    report.at(104, [&] { PushButton4->setText(pauseCaption); });
+}
+
+void Form1::PushButton7_Click()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton7_Click"));
+    report.at(100, [&] { PlayTheFile(false, true); });
+    report.at(102, [&] { PushButton1->setText(stopCaption); });
+    report.at(104, [&] { PushButton4->setText(pauseCaption); });
+}
+
+void Form1::tmrTimer_Timer()
+{
+    // A choice started here may show a message box, and the poll keeps ticking while the box
+    // is open: no second choice (and second box) is started meanwhile.
+    if (!MusicPlayer || PollChoiceRunning) {
+        return;
+    }
+    if (MusicPlayer->duration() == 0.0) {
+        return; // nothing loaded, or its length cannot be read
+    }
+    if (MusicPlayer->duration() == MusicPlayer->Position()) {
+        PollChoiceRunning = true;
+        PlayTheFile(false, false);
+        PollChoiceRunning = false;
+    }
+}
+
+void Form1::MusicPlayer_EndOfStream()
+{
+    // The same check as the poll's, run as soon as the end is seen.
+    tmrTimer_Timer();
+}
+
+void Form1::PushButton_MouseMove()
+{
+    if (MousePointer() != Pointer::Busy) {
+        setMousePointer(Pointer::Custom);
+    }
+}

@@ -1,0 +1,41 @@
+#include "playback/track_choice.h"
+
+#include "platform/clock_random.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <sys/stat.h>
+
+int DrawEntry(ClockRandom &random, int count)
+{
+    return static_cast<int>(std::floor(random.nextUniform() * count)) + 1;
+}
+
+int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed)
+{
+    int entry = DrawEntry(random, count);
+    if (count > 1 && lastPlayed >= 1 && lastPlayed <= count) {
+        while (entry == lastPlayed) {
+            entry = DrawEntry(random, count);
+        }
+    }
+    return entry;
+}
+
+int NextInOrder(int selected, int count, bool goBack)
+{
+    if (goBack) {
+        return selected != 1 ? selected - 1 : count;
+    }
+    return selected < count ? selected + 1 : 1;
+}
+
+bool IsNormalExistingFile(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}

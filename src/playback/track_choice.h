@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class ClockRandom;
+
+// The decisions of the track choice, without the list control.
+
+// A whole number from 1 to count, uniform, from the generator (floor(r * count) + 1); 1 when
+// count is 0.
+[[nodiscard]] int DrawEntry(ClockRandom &random, int count);
+
+// The random choice: draws an entry of 1..count, drawing again while it equals lastPlayed so
+// that the same entry never plays twice in a row when there is a choice. lastPlayed 0 means
+// no entry to avoid (the first draw stands).
+[[nodiscard]] int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed);
+
+// The in-order move from the selected entry (1-based), wrapping at both ends.
+[[nodiscard]] int NextInOrder(int selected, int count, bool goBack);
+
+// A file that can be played: an existing regular file whose name does not begin with "."
+// (a hidden file counts as missing). Never blocks, also on a FIFO or a device.
+[[nodiscard]] bool IsNormalExistingFile(const QString &path);
