@@ -279,6 +279,7 @@ struct clsMusic::Impl {
             gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(pipeline),
                                                 static_cast<guintptr>(window));
         }
+        applyKeptLevels();
         bus = gst_element_get_bus(pipeline);
         if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
             readBus();
@@ -318,13 +319,19 @@ struct clsMusic::Impl {
         }
     }
 
-    void applyKeptSettings()
+    // Before the preroll, so that the first samples already have them.
+    void applyKeptLevels()
     {
         g_object_set(pipeline, "volume", LinearVolume(volume), nullptr);
         if (panorama != nullptr) {
             g_object_set(panorama, "panorama", static_cast<gfloat>(PanoramaFromBalance(balance)),
                          nullptr);
         }
+    }
+
+    // A rate is a seek, so it needs the prerolled pipeline.
+    void applyKeptRate()
+    {
         if (rate != 1.0) {
             seek(0.0);
         }
@@ -352,7 +359,7 @@ struct clsMusic::Impl {
         g_object_get(pipeline, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
         hasAudio = audioStreams > 0;
         hasVideo = videoStreams > 0;
-        applyKeptSettings();
+        applyKeptRate();
         // A new file waits stopped at its start until Play.
         stopped = true;
         atStart = true;

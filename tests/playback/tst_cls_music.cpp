@@ -1,0 +1,367 @@
+// The media player object, played for real through a fake sink that keeps real time.
+#include "playback/cls_music.h"
+#include "playback/sound_levels.h"
+#include "support/flac_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+const QString realTimeSink = QStringLiteral("fakesink sync=true");
+
+// Peak sample of each channel of interleaved 16-bit stereo PCM.
+std::pair<int, int> channelPeaks(const QByteArray &pcm)
+{
+    int left = 0;
+    int right = 0;
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    for (qsizetype i = 0; i + 1 < count; i += 2) {
+        left = std::max(left, std::abs(int(qFromLittleEndian(samples[i]))));
+        right = std::max(right, std::abs(int(qFromLittleEndian(samples[i + 1]))));
+    }
+    return {left, right};
+}
+
+} // namespace
+
+class TestClsMusic : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString shortTrack_;  // 0.3 s
+    QString secondTrack_; // 1 s
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // Plays the file to its end and waits for the end-of-stream call.
+    static bool playToEnd(clsMusic &player)
+    {
+        bool ended = false;
+        player.setEndOfStreamHandler([&] { ended = true; });
+        player.Play();
+        return QTest::qWaitFor([&] { return ended; }, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        shortTrack_ = path(QStringLiteral("short.flac"));
+        secondTrack_ = path(QStringLiteral("second.flac"));
+        QVERIFY(flac_fixture::makeFlac(shortTrack_, {.durationMs = 300}));
+        QVERIFY(flac_fixture::makeFlac(secondTrack_, {.durationMs = 1000, .frequencyHz = 660}));
+    }
+
+    void freshObjectIsHarmless()
+    {
+        clsMusic player(realTimeSink);
+        player.Play();
+        player.Pause();
+        player.StopPlaying();
+        player.setPosition(3.0);
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.Position(), 0.0);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.Volume(), 0);
+        QCOMPARE(player.Balance(), 0);
+        QCOMPARE(player.Speed(), 0.0);
+        QVERIFY(!player.HasAudio());
+        QVERIFY(!player.HasVideo());
+        QCOMPARE(player.FileName(), QString());
+    }
+
+    void clamping_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("volume above full") << "Volume" << 500.0 << 0.0;
+        QTest::newRow("volume below silence") << "Volume" << -20000.0 << -10000.0;
+        QTest::newRow("volume in range") << "Volume" << -500.0 << -500.0;
+        QTest::newRow("balance right") << "Balance" << 12000.0 << 10000.0;
+        QTest::newRow("balance left") << "Balance" << -12000.0 << -10000.0;
+        QTest::newRow("balance in range") << "Balance" << 2500.0 << 2500.0;
+        QTest::newRow("speed too slow") << "Speed" << 0.05 << 0.1;
+        QTest::newRow("speed negative") << "Speed" << -2.0 << 0.1;
+        QTest::newRow("speed lowest") << "Speed" << 0.1 << 0.1;
+        QTest::newRow("speed fast") << "Speed" << 4.0 << 4.0;
+    }
+
+    void clamping()
+    {
+        QFETCH(QString, member);
+        QFETCH(double, given);
+        QFETCH(double, kept);
+        clsMusic player(realTimeSink);
+        player.setFileName(shortTrack_);
+        QVERIFY(player.HasAudio());
+        if (member == QLatin1String("Volume")) {
+            player.setVolume(int(given));
+            QCOMPARE(player.Volume(), int(kept));
+        } else if (member == QLatin1String("Balance")) {
+            player.setBalance(int(given));
+            QCOMPARE(player.Balance(), int(kept));
+        } else {
+            player.setSpeed(given);
+            QCOMPARE(player.Speed(), kept);
+        }
+    }
+
+    void linearVolume_data()
+    {
+        QTest::addColumn<int>("hundredthsOfDb");
+        QTest::addColumn<double>("gain");
+        QTest::newRow("full") << 0 << 1.0;
+        QTest::newRow("-5 dB") << -500 << std::pow(10.0, -0.25);
+        QTest::newRow("-20 dB") << -2000 << 0.1;
+        QTest::newRow("-99.99 dB") << -9999 << std::pow(10.0, -9999 / 2000.0);
+        QTest::newRow("silence") << -10000 << 0.0;
+        QTest::newRow("above full") << 300 << 1.0;
+    }
+
+    void linearVolume()
+    {
+        QFETCH(int, hundredthsOfDb);
+        QFETCH(double, gain);
+        QCOMPARE(LinearVolume(hundredthsOfDb), gain);
+    }
+
+    void loadLeavesNewFileStoppedAtStart()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(shortTrack_);
+        QCOMPARE(player.FileName(), shortTrack_);
+        QVERIFY(player.HasAudio());
+        QVERIFY(!player.HasVideo());
+        QCOMPARE(player.Width(), 0);
+        QCOMPARE(player.Height(), 0);
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.Position(), 0.0);
+        QVERIFY(std::abs(player.duration() - 0.3) < 0.02);
+
+        player.Play();
+        QCOMPARE(player.State(), 1);
+        player.setFileName(secondTrack_);
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.Position(), 0.0);
+        QVERIFY(std::abs(player.duration() - 1.0) < 0.02);
+    }
+
+    void pauseGivesTwoAndResumesWhereItWas()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.2, 3000);
+        player.Pause();
+        QCOMPARE(player.State(), 2);
+        const double pausedAt = player.Position();
+        QVERIFY(pausedAt > 0.2 && pausedAt < 1.0);
+        player.Play();
+        QCOMPARE(player.State(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > pausedAt + 0.1, 3000);
+        QVERIFY(player.Position() < 1.0);
+    }
+
+    void stopKeepsThePosition()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.2, 3000);
+        player.StopPlaying();
+        QCOMPARE(player.State(), 0);
+        const double stoppedAt = player.Position();
+        QVERIFY(stoppedAt > 0.2);
+        QTest::qWait(150);
+        QCOMPARE(player.Position(), stoppedAt);
+        player.Play();
+        QCOMPARE(player.State(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > stoppedAt + 0.05, 3000);
+    }
+
+    void endReadsExactlyTheDurationAndPlayRestarts()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(shortTrack_);
+        QVERIFY(playToEnd(player));
+        QVERIFY(player.duration() > 0.0);
+        QCOMPARE(player.Position(), player.duration());
+
+        player.Play();
+        QVERIFY(player.Position() < 0.15);
+        QCOMPARE(player.State(), 1);
+        QVERIFY(playToEnd(player));
+        QCOMPARE(player.Position(), player.duration());
+    }
+
+    void endOfStreamIsSeenWithoutAnyCall()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(shortTrack_);
+        bool ended = false;
+        player.setEndOfStreamHandler([&] { ended = true; });
+        QElapsedTimer clock;
+        clock.start();
+        player.Play();
+        // Nothing asks the player anything meanwhile: the bus watch alone reports the end.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 3000);
+        QVERIFY(clock.elapsed() >= 250);
+    }
+
+    void positionClamping()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.setPosition(0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(player.Position() - 0.5) < 0.02, 2000);
+        player.setPosition(-5.0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.Position(), 0.0, 2000);
+        player.Play();
+        player.setPosition(99.0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.Position(), player.duration(), 3000);
+    }
+
+    void keptSettingsReachTheSound_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("balance");
+        QTest::addColumn<double>("leftGain");
+        QTest::addColumn<double>("rightGain");
+        QTest::newRow("full, centre") << 0 << 0 << 1.0 << 1.0;
+        QTest::newRow("-20 dB") << -2000 << 0 << 0.1 << 0.1;
+        QTest::newRow("silence") << -10000 << 0 << 0.0 << 0.0;
+        QTest::newRow("left only") << 0 << -10000 << 1.0 << 0.0;
+        QTest::newRow("right only") << 0 << 10000 << 0.0 << 1.0;
+    }
+
+    // Volume and balance given before the first file reach the samples of every file loaded
+    // afterwards.
+    void keptSettingsReachTheSound()
+    {
+        QFETCH(int, volume);
+        QFETCH(int, balance);
+        QFETCH(double, leftGain);
+        QFETCH(double, rightGain);
+        const QString recording = path(QStringLiteral("recording.raw"));
+        const QString sink = QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
+                                            "filesink sync=false location=%1")
+                                 .arg(recording);
+        // The unchanged tone as recorded at full volume, centred.
+        int reference = 0;
+        {
+            clsMusic player(sink);
+            player.setFileName(shortTrack_);
+            QVERIFY(playToEnd(player));
+        }
+        {
+            QFile file(recording);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            reference = channelPeaks(file.readAll()).first;
+        }
+        QVERIFY(reference > 1000);
+
+        clsMusic player(sink);
+        player.setVolume(volume);
+        player.setBalance(balance);
+        player.setFileName(shortTrack_);
+        QCOMPARE(player.Volume(), volume);
+        QCOMPARE(player.Balance(), balance);
+        QVERIFY(playToEnd(player));
+        player.setFileName(QString()); // closes the recording
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto [left, right] = channelPeaks(file.readAll());
+        QVERIFY2(std::abs(left - leftGain * reference) <= 0.02 * reference + 2,
+                 qPrintable(QStringLiteral("left %1 of %2").arg(left).arg(reference)));
+        QVERIFY2(std::abs(right - rightGain * reference) <= 0.02 * reference + 2,
+                 qPrintable(QStringLiteral("right %1 of %2").arg(right).arg(reference)));
+    }
+
+    void speedIsKeptForTheNextFile()
+    {
+        clsMusic player(realTimeSink);
+        player.setSpeed(2.0);
+        player.setFileName(secondTrack_);
+        QCOMPARE(player.Speed(), 2.0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(playToEnd(player));
+        // One second of sound at double speed.
+        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void unrenderableFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text named .flac") << "text";
+        QTest::newRow("cut inside the header") << "truncated";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void unrenderableFiles()
+    {
+        QFETCH(QString, kind);
+        const QString file = path(kind + QStringLiteral(".flac"));
+        QFile::remove(file);
+        if (kind == QLatin1String("empty")) {
+            QVERIFY(flac_fixture::makeEmpty(file));
+        } else if (kind == QLatin1String("text")) {
+            QVERIFY(flac_fixture::makeText(file));
+        } else if (kind == QLatin1String("truncated")) {
+            QVERIFY(flac_fixture::makeTruncatedFlac(file, 20));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(flac_fixture::makeFifo(file));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir_.path()).mkpath(kind + QStringLiteral(".flac")));
+        }
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.Play();
+        QElapsedTimer clock;
+        clock.start();
+        player.setFileName(file);
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(player.FileName(), file);
+        QVERIFY(!player.HasAudio());
+        QVERIFY(!player.HasVideo());
+        QCOMPARE(player.duration(), 0.0);
+        player.Play();
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.Position(), 0.0);
+        QCOMPARE(player.Volume(), 0);
+        // The object stays usable.
+        player.setFileName(shortTrack_);
+        QVERIFY(player.HasAudio());
+        QVERIFY(playToEnd(player));
+    }
+
+    // A file cut in the middle of its audio plays what it holds; its end still reads as the
+    // duration the header promised, so the poll moves on.
+    void fileCutInItsAudioEndsAtItsDuration()
+    {
+        const QString file = path(QStringLiteral("cut.flac"));
+        QVERIFY(flac_fixture::makeTruncatedFlac(file, 8000, {.durationMs = 1000}));
+        clsMusic player(realTimeSink);
+        player.setFileName(file);
+        QVERIFY(player.HasAudio());
+        QVERIFY(playToEnd(player));
+        QVERIFY(player.duration() > 0.0);
+        QCOMPARE(player.Position(), player.duration());
+    }
+};
+
+QTEST_MAIN(TestClsMusic)
+#include "tst_cls_music.moc"
