@@ -3,9 +3,9 @@
 #include "app/app_title.h"
 #include "app/error_report.h"
 #include "app/form1.h"
+#include "platform/clock_random.h"
 #include "playback/cls_music.h"
 #include "playback/track_choice.h"
-#include "platform/clock_random.h"
 
 #include <QRadioButton>
 #include <QTimer>
@@ -54,7 +54,8 @@ void chooseAtRandom(Form1 &form, ErrorReport &report, int count)
         entry = DrawEntry(clock, count);
     });
     if (count > 1) {
-        report.at(112, [&] { entry = DrawEntryOtherThan(clock, count, selectedIndex(form)); });
+        report.at(112,
+                  [&] { entry = DrawAgainWhileSame(clock, count, entry, selectedIndex(form)); });
     }
     report.at(112, [&] { selectEntry(form, entry); });
 }

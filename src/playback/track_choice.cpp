@@ -12,15 +12,19 @@ int DrawEntry(ClockRandom &random, int count)
     return static_cast<int>(std::floor(random.nextUniform() * count)) + 1;
 }
 
-int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed)
+int DrawAgainWhileSame(ClockRandom &random, int count, int entry, int lastPlayed)
 {
-    int entry = DrawEntry(random, count);
     if (count > 1 && lastPlayed >= 1 && lastPlayed <= count) {
         while (entry == lastPlayed) {
             entry = DrawEntry(random, count);
         }
     }
     return entry;
+}
+
+int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed)
+{
+    return DrawAgainWhileSame(random, count, DrawEntry(random, count), lastPlayed);
 }
 
 int NextInOrder(int selected, int count, bool goBack)

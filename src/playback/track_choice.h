@@ -10,9 +10,12 @@ class ClockRandom;
 // count is 0.
 [[nodiscard]] int DrawEntry(ClockRandom &random, int count);
 
-// The random choice: draws an entry of 1..count, drawing again while it equals lastPlayed so
-// that the same entry never plays twice in a row when there is a choice. lastPlayed 0 means
-// no entry to avoid (the first draw stands).
+// The random choice's second half: given a first draw, draws again while it equals lastPlayed
+// so that the same entry never plays twice in a row when there is a choice (count > 1).
+// lastPlayed 0 means no entry to avoid: the first draw stands.
+[[nodiscard]] int DrawAgainWhileSame(ClockRandom &random, int count, int entry, int lastPlayed);
+
+// The whole random choice: a first draw, then DrawAgainWhileSame.
 [[nodiscard]] int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed);
 
 // The in-order move from the selected entry (1-based), wrapping at both ends.

@@ -1,0 +1,322 @@
+// The choice of the next track and starting it, on a main window wired to fakes.
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "desktop/controls.h"
+#include "playback/cls_music.h"
+#include "support/flac_fixture.h"
+#include "support/form_harness.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+enum class Order { Random, InOrder, Neither };
+
+struct Window {
+    FormHarness harness;
+    Form1 &form = harness.form();
+
+    Window(const QStringList &entries, Order order)
+    {
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        SetOptionValue(form.Option1, order == Order::Random);
+        SetOptionValue(form.Option2, order == Order::InOrder);
+        for (const QString &entry : entries) {
+            form.ListView1->ListItems().Add(entry);
+        }
+    }
+
+    [[nodiscard]] int selected() const
+    {
+        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
+    }
+    void select(int index) const { form.ListView1->ListItems().Item(index).setSelected(true); }
+    [[nodiscard]] QStringList messages() const { return harness.messages.texts(); }
+};
+
+const QString noFiles = QStringLiteral("No files added.");
+const QString openOrSelect = QStringLiteral("You must open or select a file first.");
+const QString doesNotExist = QStringLiteral("File selected does not exists.");
+
+} // namespace
+
+class TestPlayTheFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_; // six real tracks of 0.3 s
+
+    QStringList entries(int count) const { return tracks_.mid(0, count); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (int i = 1; i <= 6; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("track %1.flac").arg(i));
+            QVERIFY(flac_fixture::makeFlac(path, {.durationMs = 300, .frequencyHz = 300 + 60 * i}));
+            tracks_.append(path);
+        }
+    }
+
+    void choice_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("pickedFromList");
+        QTest::addColumn<int>("pickedIndex");
+        QTest::addColumn<bool>("goBack");
+        QTest::addColumn<bool>("navButton");
+        QTest::addColumn<QList<double>>("uniforms");
+        QTest::addColumn<int>("played");
+
+        const auto random = int(Order::Random);
+        const auto inOrder = int(Order::InOrder);
+        const auto neither = int(Order::Neither);
+        const QList<double> none;
+        // count, selected, order, picked, pickedIndex, goBack, nav, uniforms, played
+        QTest::newRow("in order: next")
+            << 4 << 2 << inOrder << false << 0 << false << true << none << 3;
+        QTest::newRow("in order: next from the last wraps")
+            << 4 << 4 << inOrder << false << 0 << false << true << none << 1;
+        QTest::newRow("in order: previous")
+            << 4 << 3 << inOrder << false << 0 << true << true << none << 2;
+        QTest::newRow("in order: previous from the first wraps")
+            << 4 << 1 << inOrder << false << 0 << true << true << none << 4;
+        QTest::newRow("in order: end of track advances")
+            << 4 << 2 << inOrder << false << 0 << false << false << none << 3;
+        QTest::newRow("in order: first start plays the selected entry")
+            << 4 << 2 << inOrder << true << 0 << false << false << none << 2;
+        QTest::newRow("in order: next right after launch moves")
+            << 4 << 2 << inOrder << true << 0 << false << true << none << 3;
+        QTest::newRow("in order: previous right after launch moves")
+            << 4 << 2 << inOrder << true << 0 << true << true << none << 1;
+        QTest::newRow("in order: one entry")
+            << 1 << 1 << inOrder << false << 0 << false << true << none << 1;
+        QTest::newRow("random: one entry")
+            << 1 << 1 << random << false << 0 << false << false << QList<double>{0.9} << 1;
+        QTest::newRow("random: two entries, second selected")
+            << 2 << 2 << random << false << 0 << false << false << QList<double>{0.7, 0.99, 0.4}
+            << 1;
+        QTest::newRow("random: draws again on the selected entry")
+            << 5 << 3 << random << false << 0 << false << false << QList<double>{0.5, 0.9} << 5;
+        QTest::newRow("random: previous draws too")
+            << 5 << 3 << random << false << 0 << true << true << QList<double>{0.1} << 1;
+        QTest::newRow("random: a pick wins")
+            << 6 << 2 << random << false << 5 << false << false << none << 5;
+        QTest::newRow("in order: a pick wins")
+            << 6 << 2 << inOrder << false << 5 << false << true << none << 5;
+        QTest::newRow("neither order: the selected entry again")
+            << 4 << 3 << neither << false << 0 << false << true << none << 3;
+    }
+
+    void choice()
+    {
+        QFETCH(int, count);
+        QFETCH(int, selected);
+        QFETCH(int, order);
+        QFETCH(bool, pickedFromList);
+        QFETCH(int, pickedIndex);
+        QFETCH(bool, goBack);
+        QFETCH(bool, navButton);
+        QFETCH(QList<double>, uniforms);
+        QFETCH(int, played);
+
+        Window w(entries(count), Order(order));
+        w.select(selected);
+        w.form.PickedFromList = pickedFromList;
+        w.form.PickedIndex = pickedIndex;
+        for (double value : uniforms) {
+            w.harness.clock.uniforms.enqueue(value);
+        }
+        w.form.PlayTheFile(goBack, navButton);
+
+        QCOMPARE(w.messages(), QStringList());
+        QCOMPARE(w.selected(), played);
+        QVERIFY(w.harness.clock.uniforms.isEmpty());
+        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_.at(played - 1));
+        QCOMPARE(w.form.MusicPlayer->State(), 1);
+        QVERIFY(w.form.IsPlaying);
+        QVERIFY(!w.form.PickedFromList);
+        QCOMPARE(w.form.PickedIndex, 0);
+        QVERIFY(w.form.tmrTimer->isActive());
+        QCOMPARE(w.form.tmrTimer->interval(), 100);
+        // Reseeded from the clock before the choice (and again for a random draw).
+        QVERIFY(!w.harness.clock.seeds.isEmpty());
+        QCOMPARE(w.harness.clock.seeds.first(), w.harness.clock.now);
+    }
+
+    // Many draws through the window: never the same entry twice in a row, every entry in turn.
+    // The entries name missing files, so nothing is loaded and each draw is quick.
+    void randomChoiceOverManyDraws()
+    {
+        QStringList missing;
+        for (int i = 1; i <= 4; ++i) {
+            missing.append(dir_.filePath(QStringLiteral("gone %1.flac").arg(i)));
+        }
+        Window w(missing, Order::Random);
+        QList<int> seen(5, 0);
+        int last = w.selected();
+        constexpr int draws = 600;
+        for (int i = 0; i < draws; ++i) {
+            w.form.PlayTheFile(false, false);
+            const int now = w.selected();
+            QVERIFY(now != last);
+            ++seen[now];
+            last = now;
+        }
+        for (int entry = 1; entry <= 4; ++entry) {
+            QVERIFY2(seen[entry] > draws / 4 / 2 && seen[entry] < draws / 4 * 2,
+                     qPrintable(QStringLiteral("entry %1: %2").arg(entry).arg(seen[entry])));
+        }
+        QCOMPARE(w.messages().size(), draws);
+        QCOMPARE(w.messages().first(), doesNotExist);
+    }
+
+    void emptyListChangesNothing()
+    {
+        Window w({}, Order::InOrder);
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.messages(), QStringList{noFiles});
+        const MessageRequest &box = w.harness.messages.shown.first();
+        QCOMPARE(box.title, QStringLiteral("Brisvane"));
+        QCOMPARE(box.icon, MessageIcon::None);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QVERIFY(!w.form.IsPlaying);
+        QVERIFY(!w.form.tmrTimer->isActive());
+        QCOMPARE(w.form.MusicPlayer->FileName(), QString());
+    }
+
+    void failedChecks_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty path") << QString() << openOrSelect;
+        QTest::newRow("missing file") << "missing.flac" << doesNotExist;
+        QTest::newRow("hidden file") << ".hidden.flac" << doesNotExist;
+        QTest::newRow("folder") << "folder.flac" << doesNotExist;
+    }
+
+    // The player keeps what it had; the entry stays selected and the next call moves on.
+    void failedChecks()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        QTemporaryDir files;
+        QVERIFY(flac_fixture::makeFlac(files.filePath(QStringLiteral(".hidden.flac")),
+                                       {.durationMs = 300}));
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.flac")));
+        const QString path = entry.isEmpty() ? entry : files.filePath(entry);
+        Window w({tracks_[0], path, tracks_[2]}, Order::InOrder);
+        w.form.PickedFromList = true; // as after start-up: the first start plays entry 1
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
+
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.messages(), QStringList{message});
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
+        QCOMPARE(w.form.MusicPlayer->State(), 1);
+
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.selected(), 3);
+        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[2]);
+    }
+
+    void deletedFile()
+    {
+        QTemporaryDir files;
+        const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
+        QVERIFY(flac_fixture::makeFlac(doomed, {.durationMs = 300}));
+        Window w({doomed, tracks_[1]}, Order::InOrder);
+        w.form.PickedFromList = true;
+        QVERIFY(QFile::remove(doomed));
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.messages(), QStringList{doesNotExist});
+        QCOMPARE(w.selected(), 1);
+        QVERIFY(!w.form.IsPlaying);
+        QVERIFY(!w.form.tmrTimer->isActive());
+    }
+
+    void unrenderableFileIsStartedAndNeverAdvancedByThePoll()
+    {
+        QTemporaryDir files;
+        const QString text = files.filePath(QStringLiteral("words.flac"));
+        QVERIFY(flac_fixture::makeText(text));
+        Window w({text, tracks_[1]}, Order::InOrder);
+        w.form.PickedFromList = true;
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.messages(), QStringList());
+        QVERIFY(w.form.IsPlaying);
+        QVERIFY(!w.form.MusicPlayer->HasAudio());
+        QCOMPARE(w.form.MusicPlayer->duration(), 0.0);
+        w.form.tmrTimer_Timer();
+        QCOMPARE(w.selected(), 1);
+    }
+
+    void pickThatNoLongerExists()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.select(2);
+        w.form.PickedIndex = 5;
+        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+        const MessageRequest &box = w.harness.messages.shown.first();
+        QCOMPARE(box.title, QStringLiteral("Application Error"));
+        QVERIFY(box.text.contains(
+            QStringLiteral("in Brisvane2021/08/31.Form1.PlayTheFile at line 108")));
+        QCOMPARE(w.form.PickedIndex, 0);
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[1]);
+    }
+
+    // Entries but none selected: the random choice reports the failing read once and plays
+    // its first draw; the in-order choice reports its reads and ends with the plain message.
+    void entriesButNoneSelected_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("reportedLines");
+        QTest::addColumn<QStringList>("plainMessages");
+        QTest::addColumn<int>("played");
+        QTest::newRow("random") << int(Order::Random) << QList<int>{112} << QStringList() << 2;
+        QTest::newRow("in order") << int(Order::InOrder) << QList<int>{130, 132, 138, 142}
+                                  << QStringList{openOrSelect} << 0;
+    }
+
+    void entriesButNoneSelected()
+    {
+        QFETCH(int, order);
+        QFETCH(QList<int>, reportedLines);
+        QFETCH(QStringList, plainMessages);
+        QFETCH(int, played);
+        Window w(entries(3), Order(order));
+        w.form.ListView1->ListItems().Item(1).setSelected(false);
+        QCOMPARE(w.selected(), 0);
+        w.harness.clock.uniforms.enqueue(0.5);
+        w.form.PlayTheFile(false, false);
+
+        QList<int> lines;
+        QStringList plain;
+        for (const MessageRequest &box : w.harness.messages.shown) {
+            if (box.title == QLatin1String("Application Error")) {
+                const qsizetype at = box.text.indexOf(QStringLiteral("at line "));
+                lines.append(box.text.mid(at + 8, 3).toInt());
+            } else {
+                plain.append(box.text);
+            }
+        }
+        QCOMPARE(lines, reportedLines);
+        QCOMPARE(plain, plainMessages);
+        QCOMPARE(w.selected(), played);
+        if (played != 0) {
+            QCOMPARE(w.form.MusicPlayer->FileName(), tracks_.at(played - 1));
+        }
+    }
+};
+
+QTEST_MAIN(TestPlayTheFile)
+#include "tst_play_the_file.moc"
