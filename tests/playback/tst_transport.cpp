@@ -1,0 +1,382 @@
+// The transport buttons, the end-of-track check and the sound controls on a main window wired
+// to fakes, playing short tracks through a real-time fake sink.
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "desktop/controls.h"
+#include "playback/cls_music.h"
+#include "support/flac_fixture.h"
+#include "support/form_harness.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+
+struct Window {
+    FormHarness harness;
+    Form1 &form = harness.form();
+
+    explicit Window(const QStringList &entries, bool inOrder = true)
+    {
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
+        for (const QString &entry : entries) {
+            form.ListView1->ListItems().Add(entry);
+        }
+        form.PickedFromList = true;
+    }
+
+    [[nodiscard]] int selected() const
+    {
+        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
+    }
+    [[nodiscard]] QStringList captions() const
+    {
+        return {form.PushButton1->text(), form.PushButton4->text()};
+    }
+    [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
+};
+
+} // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_; // 0.3 s each
+    QString longTrack_;  // 1 s
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("t%1.flac").arg(i));
+            QVERIFY(
+                flac_fixture::makeFlac(path, {.durationMs = 300, .frequencyHz = 400 + 100 * i}));
+            tracks_.append(path);
+        }
+        longTrack_ = dir_.filePath(QStringLiteral("long.flac"));
+        QVERIFY(flac_fixture::makeFlac(longTrack_, {.durationMs = 1000}));
+    }
+
+    void startWithEmptyList()
+    {
+        Window w({});
+        w.form.PushButton1_Click();
+        QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QVERIFY(!w.form.IsPlaying);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+    }
+
+    void pauseWhileIdle()
+    {
+        Window w({longTrack_});
+        w.form.PushButton4_Click();
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("Please start playing first.")});
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QCOMPARE(w.player().State(), 0);
+    }
+
+    // Idle -> Playing -> Paused -> Playing -> Paused -> Idle, with the player following.
+    void stateTable()
+    {
+        Window w({longTrack_, tracks_[0]});
+        w.form.PushButton1_Click();
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QVERIFY(w.form.IsPlaying);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.selected(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.1, 2000);
+        w.form.PushButton4_Click();
+        QCOMPARE(w.captions(), (QStringList{stopCaption, resumeCaption}));
+        QCOMPARE(w.player().State(), 2);
+
+        w.form.PushButton4_Click();
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QCOMPARE(w.player().State(), 1);
+
+        w.form.PushButton4_Click();
+        w.form.PushButton1_Click();
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QVERIFY(!w.form.IsPlaying);
+        QCOMPARE(w.player().State(), 0);
+        const double stoppedAt = w.player().Position();
+        QVERIFY(stoppedAt > 0.1);
+        // Stopped in the middle: the poll keeps running and does nothing.
+        QTest::qWait(250);
+        QCOMPARE(w.selected(), 1);
+        QCOMPARE(w.player().Position(), stoppedAt);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    void previousAndNextFromEveryState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("played");
+        QTest::newRow("next while idle") << "idle" << true << 2;
+        QTest::newRow("next while playing") << "playing" << true << 2;
+        QTest::newRow("next while paused") << "paused" << true << 2;
+        QTest::newRow("previous while paused") << "paused" << false << 3;
+        QTest::newRow("previous while stopped") << "stopped" << false << 3;
+    }
+
+    void previousAndNextFromEveryState()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, next);
+        QFETCH(int, played);
+        Window w({longTrack_, tracks_[1], tracks_[2]});
+        if (state != QLatin1String("idle")) {
+            w.form.PushButton1_Click();
+        }
+        if (state == QLatin1String("paused")) {
+            w.form.PushButton4_Click();
+        } else if (state == QLatin1String("stopped")) {
+            w.form.PushButton1_Click();
+        }
+        if (next) {
+            w.form.PushButton7_Click();
+        } else {
+            w.form.PushButton6_Click();
+        }
+        QCOMPARE(w.selected(), played);
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QCOMPARE(w.player().FileName(), w.form.ListView1->SelectedItem().Text());
+        QCOMPARE(w.player().State(), 1);
+        QVERIFY(w.form.IsPlaying);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The poll started a track after a stop at the very end: start asks to stop first, and
+    // next leads out of it.
+    void startCaptionWhilePlaying()
+    {
+        Window w({tracks_[0], tracks_[1]});
+        w.form.IsPlaying = true;
+        w.form.PushButton1_Click();
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("Please stop playing first.")});
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        w.form.PushButton7_Click();
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+    }
+
+    // Continuous play in list order, wrapping from the last entry to the first. The poll is
+    // slowed down to an hour, so only the end of the stream itself can move playback on.
+    void tracksFollowOneAnotherAtTheEndOfStream()
+    {
+        Window w(tracks_);
+        w.form.tmrTimer->setInterval(3600 * 1000);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.selected(), 1);
+        for (int expected : {2, 3, 1, 2}) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.selected(), expected, 3000);
+            QCOMPARE(w.player().FileName(), tracks_.at(expected - 1));
+            QCOMPARE(w.player().State(), 1);
+        }
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The same with the poll alone: a player whose end is only found by reading it.
+    void thePollMovesOnAtTheEnd()
+    {
+        Window w({tracks_[0], tracks_[1]});
+        w.form.PushButton1_Click();
+        w.player().setEndOfStreamHandler({});
+        w.form.tmrTimer->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(w.player().Position(), w.player().duration(), 3000);
+        QCOMPARE(w.selected(), 1);
+        w.form.tmrTimer_Timer();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[1]);
+    }
+
+    // A paused track whose position is at its end counts as ended too.
+    void pausedAtTheEndCountsAsEnded()
+    {
+        Window w({tracks_[0], tracks_[1]});
+        w.form.PushButton1_Click();
+        w.player().setEndOfStreamHandler({});
+        w.form.tmrTimer->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(w.player().Position(), w.player().duration(), 3000);
+        w.form.PushButton4_Click();
+        w.form.tmrTimer_Timer();
+        QCOMPARE(w.selected(), 2);
+    }
+
+    // At the end of the last track the next file is gone: one message, not one per tick.
+    void oneMessageWhileTheNextFileIsMissing()
+    {
+        QTemporaryDir files;
+        const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
+        QVERIFY(flac_fixture::makeFlac(doomed, {.durationMs = 300}));
+        Window w({tracks_[0], doomed});
+        w.form.tmrTimer->setInterval(3600 * 1000); // only the end of the stream and our ticks
+        QVERIFY(QFile::remove(doomed));
+        int ticksDuringTheBox = 0;
+        w.harness.messages.onShow = [&](const MessageRequest &) {
+            // A modal box lets the poll tick meanwhile.
+            for (int i = 0; i < 3; ++i) {
+                w.form.tmrTimer_Timer();
+                ++ticksDuringTheBox;
+            }
+        };
+        w.form.PushButton1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.harness.messages.shown.size(), 1, 3000);
+        QCOMPARE(ticksDuringTheBox, 3);
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.selected(), 2);
+    }
+
+    void handPointerOverButtons_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("default") << int(Form1::Pointer::Default) << int(Form1::Pointer::Custom);
+        QTest::newRow("custom") << int(Form1::Pointer::Custom) << int(Form1::Pointer::Custom);
+        QTest::newRow("busy stays") << int(Form1::Pointer::Busy) << int(Form1::Pointer::Busy);
+    }
+
+    void handPointerOverButtons()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        Window w({});
+        w.form.setMousePointer(Form1::Pointer(before));
+        w.form.PushButton_MouseMove();
+        QCOMPARE(int(w.form.MousePointer()), after);
+    }
+
+    void masterVolume_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("0") << 0 << -10000;
+        QTest::newRow("1") << 1 << -990;
+        QTest::newRow("37") << 37 << -630;
+        QTest::newRow("100") << 100 << 0;
+    }
+
+    void masterVolume()
+    {
+        QFETCH(int, value);
+        QFETCH(int, volume);
+        Window w({tracks_[0]});
+        w.form.PushButton1_Click();
+        w.form.Slider1->setValue(value == 0 ? 1 : 0); // make sure the value changes
+        w.form.Slider1->setValue(value);
+        QCOMPARE(w.form.Frame3->title(), QStringLiteral("Volume Level = %1").arg(value));
+        QCOMPARE(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
+                 QString::number(value));
+        QCOMPARE(w.form.VolumeFromSlider(), volume);
+        QCOMPARE(w.player().Volume(), volume);
+    }
+
+    void settingsSliders_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("volume 0") << "Volume" << 0 << -10000.0;
+        QTest::newRow("volume 5000") << "Volume" << 5000 << -5000.0;
+        QTest::newRow("volume 10000") << "Volume" << 10000 << 0.0;
+        QTest::newRow("balance left") << "Balance" << -10000 << -10000.0;
+        QTest::newRow("balance right") << "Balance" << 10000 << 10000.0;
+        QTest::newRow("speed 0") << "Speed" << 0 << 0.1;
+        QTest::newRow("speed 5") << "Speed" << 5 << 0.1;
+        QTest::newRow("speed 75") << "Speed" << 75 << 1.5;
+    }
+
+    void settingsSliders()
+    {
+        QFETCH(QString, slider);
+        QFETCH(int, value);
+        QFETCH(double, expected);
+        Window w({longTrack_});
+        w.form.PushButton1_Click();
+        QSlider *control = slider == QLatin1String("Volume")    ? w.form.Volume
+                           : slider == QLatin1String("Balance") ? w.form.Balance
+                                                                : w.form.Speed;
+        // A value next to the wanted one first, so that the last step is a change.
+        control->setValue(value == control->minimum() ? value + 1 : value - 1);
+        control->setValue(value);
+        if (slider == QLatin1String("Volume")) {
+            QCOMPARE(w.player().Volume(), int(expected));
+        } else if (slider == QLatin1String("Balance")) {
+            QCOMPARE(w.player().Balance(), int(expected));
+        } else {
+            QCOMPARE(w.player().Speed(), expected);
+        }
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // A new track gets the volume of whichever volume control moved last, and the balance
+    // and speed; controls moved while nothing is loaded count too.
+    void newTrackReceivesTheControls()
+    {
+        Window w({tracks_[0], tracks_[1], tracks_[2]});
+        w.form.Slider1->setValue(30);
+        w.form.Balance->setValue(-4000);
+        w.form.Speed->setValue(75);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.player().Volume(), -700);
+        QCOMPARE(w.player().Balance(), -4000);
+        QCOMPARE(w.player().Speed(), 1.5);
+
+        w.form.Volume->setValue(2500);
+        w.form.PushButton7_Click();
+        QCOMPARE(w.player().FileName(), tracks_[1]);
+        QCOMPARE(w.player().Volume(), -7500);
+
+        w.form.Slider1->setValue(80);
+        w.form.PushButton7_Click();
+        QCOMPARE(w.player().FileName(), tracks_[2]);
+        QCOMPARE(w.player().Volume(), -200);
+    }
+
+    void playOrderIsStored_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<QString>("option1");
+        QTest::addColumn<QString>("option2");
+        QTest::newRow("play in order") << true << "0"
+                                       << "1";
+        QTest::newRow("play randomly") << false << "1"
+                                       << "0";
+    }
+
+    void playOrderIsStored()
+    {
+        QFETCH(bool, inOrder);
+        QFETCH(QString, option1);
+        QFETCH(QString, option2);
+        Window w({}, !inOrder);
+        SetOptionValue(inOrder ? w.form.Option2 : w.form.Option1, true);
+        const auto stored = w.harness.reopenSettings();
+        QCOMPARE(stored->read(QStringLiteral("Option1")), option1);
+        QCOMPARE(stored->read(QStringLiteral("Option2")), option2);
+    }
+};
+
+QTEST_MAIN(TestTransport)
+#include "tst_transport.moc"
