@@ -4,11 +4,12 @@
 #include "platform/notify_icon.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -55,11 +56,10 @@ QString FitTextField(const QString &text, int fieldBytes)
     int used = 0;
     qsizetype end = 0;
     while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size()
-            && text.at(end + 1).isLowSurrogate();
-        const char32_t codePoint = pair
-            ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
-            : static_cast<char32_t>(text.at(end).unicode());
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                          text.at(end + 1).isLowSurrogate();
+        const char32_t codePoint = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
+                                        : static_cast<char32_t>(text.at(end).unicode());
         const int bytes = utf8Length(codePoint);
         if (used + bytes > room) {
             break;
@@ -210,14 +210,17 @@ void cSysTray::ShowBalloon(const QString &text, const QString &title, int timeou
     if (timeoutMs <= 0) {
         return;
     }
-    // Sleeps between events instead of polling; the single-shot timer wakes the wait when the
-    // time is up. The monotonic clock keeps the bound across midnight and clock changes.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(timeoutMs);
-    while (balloonShowing_ && elapsed.elapsed() < timeoutMs) {
+    // Sleeps between events instead of polling; the wake timer ends the sleep when the time is
+    // up. The monotonic clock keeps the bound across midnight and clock changes.
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (balloonShowing_ && !deadline.hasExpired()) {
+        if (!wake.isActive()) {
+            // At least 1 ms: a timer may fire a little early, and the wait must not end early.
+            wake.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (balloonShowing_) {

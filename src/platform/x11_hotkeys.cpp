@@ -104,8 +104,8 @@ int X11HotKeys::addAtom(const QByteArray &name)
     if (connection_ == nullptr || name.isEmpty()) {
         return 0;
     }
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
-        connection_, 0, static_cast<std::uint16_t>(name.size()), name.constData());
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.constData());
     const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_, cookie, nullptr));
     return reply ? static_cast<int>(reply->atom) : 0;
@@ -161,9 +161,8 @@ bool X11HotKeys::grabChecked(std::uint8_t keycode, std::uint16_t mask)
 {
     // owner_events false: the presses always come to the root window, also while one of our
     // own windows has the focus, so that the filter sees them in one place.
-    const xcb_void_cookie_t cookie =
-        xcb_grab_key_checked(connection_, 0, root_, mask, keycode, XCB_GRAB_MODE_ASYNC,
-                             XCB_GRAB_MODE_ASYNC);
+    const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, mask, keycode,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
     return !error;
 }
