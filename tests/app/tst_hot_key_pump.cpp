@@ -1,0 +1,269 @@
+// The deferred start-up step and the message pump: the hot-key table, the dispatch of the five
+// identifiers to the transport handlers (one queued hot-key message per round), and ending the
+// program from inside the pump. Runs offscreen, where there are no global hot keys: the
+// messages are queued as the key-grab filter queues them.
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "app/hot_key_table.h"
+#include "desktop/controls.h"
+#include "platform/x11_hotkeys.h"
+#include "playback/cls_music.h"
+#include "support/flac_fixture.h"
+#include "support/form_harness.h"
+#include "support/pump_script.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+
+// Identifiers that differ from every atom, so that only the pump's comparison can match them.
+constexpr std::array<int, 5> testIds{501, 502, 503, 504, 505};
+
+} // namespace
+
+class HotKeyPumpTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_;
+
+    void prepare(Form1 &form)
+    {
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        SetOptionValue(form.Option2, true); // in order: next and previous are predictable
+        for (const QString &track : tracks_) {
+            form.ListView1->ListItems().Add(track);
+        }
+        form.PickedFromList = true;
+    }
+
+    static int selected(Form1 &form)
+    {
+        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("h%1.flac").arg(i));
+            QVERIFY(flac_fixture::makeFlac(path, {.durationMs = 4000, .frequencyHz = 300 * i}));
+            tracks_.append(path);
+        }
+    }
+
+    void hotKeyDesign_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("atomName");
+        QTest::addColumn<unsigned>("virtualKey");
+        QTest::addColumn<int>("action");
+        QTest::newRow("1") << 1 << "A00F1" << 0x42U << int(HotKeyAction::NextTrack);
+        QTest::newRow("2") << 2 << "A00F2" << 0x56U << int(HotKeyAction::StartStop);
+        QTest::newRow("3") << 3 << "A00F3" << 0x43U << int(HotKeyAction::PauseResume);
+        QTest::newRow("4") << 4 << "A00F4" << 0x58U << int(HotKeyAction::StartStop);
+        QTest::newRow("5") << 5 << "A00F5" << 0x5AU << int(HotKeyAction::PreviousTrack);
+    }
+    void hotKeyDesign()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, atomName);
+        QFETCH(unsigned, virtualKey);
+        QFETCH(int, action);
+        const HotKeyDesign &design = hotKeyTable.at(static_cast<std::size_t>(slot - 1));
+        QCOMPARE(QString::fromLatin1(design.atomName), atomName);
+        QCOMPARE(design.virtualKey, virtualKey);
+        QCOMPARE(int(design.action), action);
+        QCOMPARE(hotKeyModifiers, hotkey_modifiers::control | hotkey_modifiers::shift);
+    }
+
+    void hotKeySlot_data()
+    {
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("first") << QList<int>{7, 8, 9, 10, 11} << 7 << 1;
+        QTest::newRow("last") << QList<int>{7, 8, 9, 10, 11} << 11 << 5;
+        QTest::newRow("none") << QList<int>{7, 8, 9, 10, 11} << 12 << 0;
+        QTest::newRow("equal ids: the first wins") << QList<int>{7, 9, 9, 10, 11} << 9 << 2;
+        // A failed atom leaves its id at 0; a message can only carry an id that was registered.
+        QTest::newRow("unregistered zeros") << QList<int>{0, 0, 9, 0, 0} << 9 << 3;
+    }
+    void hotKeySlot()
+    {
+        QFETCH(QList<int>, ids);
+        QFETCH(int, id);
+        QFETCH(int, slot);
+        std::array<int, 5> table{};
+        std::copy(ids.begin(), ids.end(), table.begin());
+        QCOMPARE(HotKeySlot(table, id), slot);
+    }
+
+    void keysyms_data()
+    {
+        QTest::addColumn<unsigned>("virtualKey");
+        QTest::addColumn<unsigned>("keysym");
+        QTest::newRow("B") << 0x42U << 0x62U;
+        QTest::newRow("V") << 0x56U << 0x76U;
+        QTest::newRow("C") << 0x43U << 0x63U;
+        QTest::newRow("X") << 0x58U << 0x78U;
+        QTest::newRow("Z") << 0x5AU << 0x7aU;
+        QTest::newRow("digit 5") << 0x35U << 0x35U;
+        QTest::newRow("F1 has none") << 0x70U << 0U;
+    }
+    void keysyms()
+    {
+        QFETCH(unsigned, virtualKey);
+        QFETCH(unsigned, keysym);
+        QCOMPARE(KeysymForVirtualKey(virtualKey), keysym);
+    }
+
+    void modifierMasks_data()
+    {
+        QTest::addColumn<unsigned>("modifiers");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("control+shift") << 6U << (4 | 1);
+        QTest::newRow("alt") << 1U << 8;
+        QTest::newRow("win") << 8U << 64;
+        QTest::newRow("none") << 0U << 0;
+    }
+    void modifierMasks()
+    {
+        QFETCH(unsigned, modifiers);
+        QFETCH(int, mask);
+        QCOMPARE(int(X11ModifierMask(modifiers)), mask);
+    }
+
+    void withoutX11TheHotKeysAreUnavailableAndNothingFails()
+    {
+        FormHarness harness;
+        Form1 &form = harness.form();
+        prepare(form); // the close handler stops the player
+        X11HotKeys keys([](int) {});
+        QVERIFY(!keys.available());
+        QCOMPARE(keys.addAtom("A00F1"), 0);
+        QVERIFY(!keys.registerHotKey(1, 6, 0x58));
+
+        form.HotKeyId = {9, 9, 9, 9, 9};
+        form.PumpStop = true;
+        form.Timer1->start(10);
+        bool shownInPump = false;
+        QTimer::singleShot(0, &form, [&] {
+            shownInPump = form.isVisible();
+            form.close();
+        });
+        form.Timer1_Timer();
+        QVERIFY(shownInPump);
+        QVERIFY(form.Ended());
+        QVERIFY(!form.PumpStop); // cleared by the deferred step before anything else
+        QVERIFY(!form.Timer1->isActive());
+        QCOMPARE(form.HotKeyId, (std::array<int, 5>{0, 0, 0, 0, 0}));
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    void dispatchOfTheFiveIdentifiers()
+    {
+        FormHarness harness;
+        Form1 &form = harness.form();
+        prepare(form);
+        const auto post = [&form](int slot) { form.PostHotKey(testIds.at(slot - 1)); };
+        const auto captions = [&form] {
+            return QStringList{form.PushButton1->text(), form.PushButton4->text()};
+        };
+        int before = 0;
+
+        PumpScript script;
+        script.step(QStringLiteral("take the test identifiers"), [&] { form.HotKeyId = testIds; })
+            .step(
+                QStringLiteral("Ctrl+Shift+X starts"), [&] { post(4); },
+                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+V stops"), [&] { post(2); },
+                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+V starts"), [&] { post(2); },
+                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+C pauses"), [&] { post(3); },
+                [&] { return captions().last() == resumeCaption; })
+            .check(QStringLiteral("paused player"), [&] { return form.MusicPlayer->State() == 2; })
+            .step(
+                QStringLiteral("Ctrl+Shift+C resumes"), [&] { post(3); },
+                [&] { return captions().last() == pauseCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+B plays the next track"),
+                [&] {
+                    before = selected(form);
+                    post(1);
+                },
+                [&] { return selected(form) == before % 3 + 1; })
+            .step(
+                QStringLiteral("Ctrl+Shift+Z plays the previous track"), [&] { post(5); },
+                [&] { return selected(form) == before; })
+            // Two messages queued together are both taken, one per round, in order, without
+            // waiting for anything else to arrive.
+            .step(
+                QStringLiteral("next and previous queued together"),
+                [&] {
+                    post(1);
+                    post(5);
+                },
+                [&] { return form.ListView1->ListItems().Count() == 3; })
+            .waitFor(QStringLiteral("both taken"), [&] { return selected(form) == before; })
+            // An identifier of none of the five is dropped; the message after it still runs.
+            .step(
+                QStringLiteral("unknown identifier, then Ctrl+Shift+X"),
+                [&] {
+                    form.PostHotKey(999);
+                    post(4);
+                },
+                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+            .check(QStringLiteral("pause caption untouched"),
+                   [&] { return captions().last() == pauseCaption; });
+        script.start([&] { form.close(); });
+        form.Timer1_Timer();
+
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(script.finished());
+        QVERIFY(form.Ended());
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    void closingInsideTheApplicationLoopEndsIt()
+    {
+        // As the program runs: the load handler arms Timer1, the application's loop runs, the
+        // first tick enters the pump, and closing the window makes the loop return.
+        FormHarness harness;
+        Form1 &form = harness.form();
+        prepare(form);
+        form.show();
+        form.Timer1->start(10);
+        bool pumpRunning = false;
+        QTimer::singleShot(100, &form, [&] {
+            pumpRunning = !form.Timer1->isActive();
+            form.close();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, &form, [&] { form.PumpStop = true; });
+        watchdog.start(60000);
+        const int code = QCoreApplication::exec();
+        QCOMPARE(code, 0);
+        QVERIFY(pumpRunning);
+        QVERIFY(form.Ended());
+        QVERIFY(watchdog.isActive());
+    }
+};
+
+QTEST_MAIN(HotKeyPumpTest)
+#include "tst_hot_key_pump.moc"
