@@ -380,12 +380,12 @@ const QString &BrowseStartFolder()
 
 std::function<void()> ThrottledMessageLoop(int minimumIntervalMs)
 {
+    // The first turn runs at once, so a scan is responsive from its first folder on.
     auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
     return [clock, minimumIntervalMs] {
-        if (clock->elapsed() >= minimumIntervalMs) {
+        if (!clock->isValid() || clock->elapsed() >= minimumIntervalMs) {
             QCoreApplication::processEvents();
-            clock->restart();
+            clock->start();
         }
     };
 }
