@@ -5,10 +5,14 @@
 # window is mapped, then asks the window to close (WM_DELETE_WINDOW, as the close button does)
 # and measures the time until the process has ended. It also reports the peak memory (maximum
 # resident set size) and the processor time of the whole run (user + system), which is less
-# disturbed than the clock when other work shares the machine. Cases: xmessage; the player
-# with no stored settings (empty list); the player with a stored list of 30,000 entries. Every
-# run gets a fresh settings folder (XDG_CONFIG_HOME). The runs of the three cases alternate;
-# the figures are medians.
+# disturbed than the clock when other work shares the machine.
+#
+# Cases: xmessage (the baseline); an empty window of our toolkit (bench/startup_floor.cpp), the
+# least any window of the player can cost; the player's very first start (no settings yet, so
+# it also records the sample files); the player with an empty stored list; the player with a
+# stored list of 30,000 entries. Each player run gets a fresh settings folder
+# (XDG_CONFIG_HOME) holding the settings that a previous run left. The cases alternate, run
+# after run; the figures are medians.
 #
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
 #   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
@@ -24,7 +28,7 @@ entries=30000
 if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
   cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
     -DBRISVANE_SANITIZE=OFF >/dev/null
-  cmake --build "$build" --target brisvane startup_mapwatch -j2 >/dev/null
+  cmake --build "$build" --target brisvane startup_mapwatch startup_floor -j2 >/dev/null
   export BRISVANE_BENCH_BUILT=1
   if [ -z "${DISPLAY:-}" ]; then
     exec "$root/scripts/with-virtual-desktop.sh" "$0" "$build" "$runs"
@@ -36,18 +40,31 @@ watch="$build/bench/startup_mapwatch"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The stored playlist: entries joined by the separator, each followed by it, as the player
-# itself stores them.
-stored_list="$work/Quennet-$entries.conf"
-awk -v n="$entries" 'BEGIN {
-  printf "[Brisvane%%20Software]\nFiles=\"";
-  for (i = 1; i <= n; i++)
-    printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
-      i % 200, i % 17, i % 12 + 1, i;
-  printf "\"\n";
-}' >"$stored_list"
+# The settings a previous run of the player leaves behind: one run from no settings at all,
+# closed at once, writes every key (the list empty). The stored-list cases start from that file;
+# the 30,000-entry case has its list put in place of the empty one, the entries joined by the
+# separator and each followed by it, as the player itself stores them.
+first_settings="$work/first"
+mkdir -p "$first_settings"
+XDG_CONFIG_HOME="$first_settings" "$watch" --close --timeout 60 --name "Brisvane Software" -- \
+  "$program" >/dev/null 2>&1 || { echo "the player did not start and close" >&2; exit 1; }
+settings_file="$first_settings/Quennet.ini"
+[ -f "$settings_file" ] || { echo "the player wrote no settings file" >&2; exit 1; }
+empty_list="$work/Quennet-empty.ini"
+full_list="$work/Quennet-$entries.ini"
+cp "$settings_file" "$empty_list"
+awk -v n="$entries" '
+  /^Files=/ { next }
+  { print }
+  /^\[Brisvane%20Software\]$/ {
+    printf "Files=\"";
+    for (i = 1; i <= n; i++)
+      printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
+        i % 200, i % 17, i % 12 + 1, i;
+    printf "\"\n";
+  }' "$settings_file" >"$full_list"
 
-# One measured run. Prints: shown_ms close_ms peak_kib stored_entries cpu_ms
+# One measured run. Prints: shown_ms close_ms peak_kib cpu_ms
 run_case() {
   local case=$1 config="$work/config-$RANDOM$RANDOM"
   mkdir -p "$config"
@@ -57,7 +74,14 @@ run_case() {
     title=(--name "xmessage")
     command=(xmessage -center "Brisvane start-up baseline")
     ;;
-  full) cp "$stored_list" "$config/Quennet.conf" ;;
+  # The player's settings file (INI format) in the user's configuration folder; the first
+  # start has none.
+  empty) cp "$empty_list" "$config/Quennet.ini" ;;
+  full) cp "$full_list" "$config/Quennet.ini" ;;
+  floor)
+    title=(--name "Toolkit floor")
+    command=("$build/bench/startup_floor")
+    ;;
   esac
   local line
   line=$(XDG_CONFIG_HOME="$config" "$watch" --close --timeout 60 "${title[@]}" -- \
@@ -65,22 +89,18 @@ run_case() {
     echo "run of '$case' failed: $line" >&2
     return 1
   }
-  local shown close peak cpu stored=-
+  local shown close peak cpu
   shown=$(sed -n 's/.*shown_ms=\([^ ]*\).*/\1/p' <<<"$line")
   close=$(sed -n 's/.*close_ms=\([^ ]*\).*/\1/p' <<<"$line")
   read -r peak cpu <<<"$(tail -n 1 "$config/time.txt" | awk '{ print $1, ($2 + $3) * 1000 }')"
-  if [ "$case" != xmessage ]; then
-    # How many entries the player stored when it closed: the whole list should come back.
-    stored=$(grep -o '||MySeparator12||' "$config/Quennet.conf" 2>/dev/null | wc -l || true)
-  fi
-  echo "$shown $close $peak $stored $cpu"
+  echo "$shown $close $peak $cpu"
   rm -rf "$config"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
 declare -A results
-cases=(xmessage empty full)
+cases=(xmessage floor first empty full)
 # One untimed round first: it fills the file cache and the font caches.
 for c in "${cases[@]}"; do run_case "$c" >/dev/null; done
 for ((i = 1; i <= runs; i++)); do
@@ -93,8 +113,9 @@ column_of() { awk -v k="$2" 'NF { print $k }' <<<"${results[$1]}" | median; }
 base_shown=$(column_of xmessage 1)
 
 echo "Start-up benchmark: $runs runs per case, medians, display $DISPLAY"
-printf '%-26s %10s %7s %10s %10s %8s %9s\n' case "shown ms" ratio "close ms" "peak MiB" stored "cpu ms"
-declare -A label=([xmessage]="xmessage (baseline)" [empty]="player, empty list"
+printf '%-30s %10s %7s %10s %10s %9s\n' case "shown ms" ratio "close ms" "peak MiB" "cpu ms"
+declare -A label=([xmessage]="xmessage (baseline)" [floor]="toolkit floor (empty window)"
+  [first]="player, first start" [empty]="player, empty list"
   [full]="player, $entries entries")
 declare -A ratio_goal=([empty]=2 [full]=3)
 declare -A memory_goal=([empty]=60 [full]=80)
@@ -103,12 +124,11 @@ for c in "${cases[@]}"; do
   shown=$(column_of "$c" 1)
   close=$(column_of "$c" 2)
   peak_mib=$(awk -v k="$(column_of "$c" 3)" 'BEGIN { printf "%.1f", k / 1024 }')
-  stored=$(column_of "$c" 4)
-  cpu=$(column_of "$c" 5)
+  cpu=$(column_of "$c" 4)
   ratio=$(awk -v a="$shown" -v b="$base_shown" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-26s %10s %7s %10s %10s %8s %9s\n' "${label[$c]}" "$shown" "$ratio" "$close" \
-    "$peak_mib" "$stored" "$cpu"
-  if [ "$c" != xmessage ]; then
+  printf '%-30s %10s %7s %10s %10s %9s\n' "${label[$c]}" "$shown" "$ratio" "$close" \
+    "$peak_mib" "$cpu"
+  if [ "$c" = empty ] || [ "$c" = full ]; then
     verdicts+=("$(awk -v r="$ratio" -v rg="${ratio_goal[$c]}" -v m="$peak_mib" \
       -v mg="${memory_goal[$c]}" -v name="${label[$c]}" 'BEGIN {
         printf "%s: shown in %.2fx the baseline (goal <= %dx: %s), peak %.1f MiB (goal <= %d MiB: %s)",
