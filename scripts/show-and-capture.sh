@@ -11,6 +11,7 @@ screenshot=$2
 
 "$program" &
 pid=$!
+# shellcheck disable=SC2317 # called from the trap below
 forward() { kill -"$1" "$pid" 2>/dev/null || true; }
 trap 'forward TERM' INT TERM HUP
 
