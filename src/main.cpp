@@ -1,24 +1,51 @@
 #include "app/form1.h"
+#include "app/program_folder.h"
 #include "app/settings_store.h"
+#include "app/termination_signals.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Caught from the start, so that a list restored by the start-up is stored again on the way
+    // out whatever asks the program to end.
+    TerminationSignals terminationSignals;
 
     QtMessageBoxes messages;
     SystemClockRandom clock;
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
     SettingsStore settings;
-    Form1 form({messages, clock, opener, dialogs, settings, QCoreApplication::applicationDirPath(),
-                QString()});
+    const QString programFolder =
+        ChooseProgramFolder(QCoreApplication::applicationDirPath(), InstalledDataFolder());
+    Form1 form({messages, clock, opener, dialogs, settings, programFolder, QString()});
+
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
+                     [&form] { form.End(); });
+    // The desktop session is ending: it may still be cancelled, so store without leaving.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager &) { form.StorePlaylistIfChanged(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
+                     [&form] { form.StorePlaylistIfChanged(); });
+
     form.Form_Load();
-    form.show();
+    if (form.Ended()) {
+        // Asked to end while loading (a handler let the termination signal in): already stored.
+        return 0;
+    }
+    // The deferred start-up step that Timer1 runs shows the window. Until it does so itself,
+    // the window is shown here once Timer1 has had its first tick.
+    QTimer::singleShot(50, &form, [&form] {
+        if (!form.isVisible() && !form.Ended()) {
+            form.show();
+        }
+    });
     return QApplication::exec();
 }

@@ -78,6 +78,12 @@ public:
     // Stores what must be stored and leaves the event loop; no further handler runs.
     void End();
     [[nodiscard]] bool Ended() const { return ended_; }
+    // Stores the list when it differs from what the store last held; a refused write is only
+    // logged (the ways out that use it cannot show a box). Returns false when refused. Does
+    // nothing before the start-up has rebuilt the list from the store.
+    bool StorePlaylistIfChanged();
+    // The display name: caption, tray tip text and the source of the application title.
+    QString DisplayName = QStringLiteral("Brisvane Software");
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
@@ -168,6 +174,10 @@ private:
     Pointer mousePointer_ = Pointer::Default;
     std::array<QLabel *, 3> label1_{};
     bool ended_ = false;
+    // The debounced store of the list after a change, and the length and hash of the text the
+    // store last held ("Files"), so that an unchanged list is not written again.
+    QTimer *playlistStoreTimer_ = nullptr;
+    std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
     QList<int> pendingHotKeys_;
     // The global key grabs (a child of the window); made by the deferred start-up step.
     X11HotKeys *hotKeys_ = nullptr;

@@ -1,11 +1,45 @@
-// Start-up and shutdown of the main window.
+// Start-up and shutdown of the main window, the pointer reset, and the stores of the list
+// that keep it safe however the program ends.
 #include "app/form1.h"
 
+#include "app/app_error.h"
+#include "app/cursor_file.h"
+#include "app/error_report.h"
+#include "app/main_helpers.h"
+#include "app/settings_store.h"
+#include "app/stored_playlist.h"
+#include "desktop/app_icon.h"
+#include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
+#include "playlist/samples.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QHash>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
 #include <QTimer>
+#include <new>
+
+namespace {
+
+// A change to the list is stored this long after it, so that a crash or a power cut loses at
+// most these seconds of changes, and a burst of changes costs one write.
+constexpr int playlistStoreDelayMs = 2000;
+
+std::pair<qsizetype, size_t> markOf(const QString &stored)
+{
+    return {stored.size(), qHash(stored)};
+}
+
+QString textOfFrame3(int volume)
+{
+    return QStringLiteral("Volume Level = ") + QString::number(volume);
+}
+
+} // namespace
 
 Form1::Form1(Services services, QWidget *parent)
     : QWidget(parent)
@@ -13,15 +47,159 @@ Form1::Form1(Services services, QWidget *parent)
 {
     buildDesignSheet();
     wireEvents();
+
+    playlistStoreTimer_ = new QTimer(this);
+    playlistStoreTimer_->setSingleShot(true);
+    playlistStoreTimer_->setInterval(playlistStoreDelayMs);
+    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistIfChanged(); });
+    // Not restarted by later changes: the first change of a burst fixes when it is stored.
+    connect(ListView1, &ListView::entriesChanged, this, [this] {
+        if (!playlistStoreTimer_->isActive() && !ended_) {
+            playlistStoreTimer_->start();
+        }
+    });
 }
 
 Form1::~Form1() = default;
 
-void Form1::Form_Load() {}
+void Form1::Form_Load()
+{
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_Load"));
+    SettingsStore &settings = services().settings;
+
+    report.at(102, [&] { ApplySkin(*this); });
+    report.at(104, [&] { setWindowTitle(DisplayName); });
+    report.at(104, [&] { setWindowIcon(ApplicationIcon(ProgramFolder())); });
+    report.at(104, [&] { SetAppTitle(DisplayName); });
+
+    const QString cursorFile = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
+    bool hasCursorFile = false;
+    report.at(106, [&] { hasCursorFile = PathExists(cursorFile); });
+    if (hasCursorFile) {
+        report.at(108, [&] { MouseIcon = LoadCursorFile(cursorFile); });
+    }
+
+    report.at(110, [&] { SeedRandom(services().clock, services().opener); });
+    report.at(110, [&] {
+        if (settings.read(keys::snapshot).isEmpty()) {
+            RecordSampleFiles(settings, ProgramFolder());
+        }
+    });
+
+    report.at(128, [&] { MusicPlayer = std::make_unique<clsMusic>(services().audioSink); });
+
+    report.at(130, [&] { ListView1->SetColumnHeader(QStringLiteral("FLAC File(s)")); });
+    report.at(132, [&] {
+        const QScreen *display = screen();
+        const double dpi = display != nullptr ? display->logicalDotsPerInchY() : 96.0;
+        ListView1->setColumnWidth(0, TwipsToPixels(6500, dpi));
+    });
+
+    QString stored;
+    report.at(134, [&] { stored = settings.read(keys::files); });
+    bool restore = false;
+    report.at(136, [&] { restore = !stored.isEmpty(); });
+    if (restore) {
+        QStringList pieces;
+        report.at(138, [&] { pieces = SplitStoredPlaylist(stored); });
+        report.reached(140);
+        // The whole list in one step; should that fail, piece by piece, each failing piece
+        // reported on its own and the rebuild going on with the next.
+        bool addedAll = false;
+        try {
+            ListView1->AddAll(pieces);
+            addedAll = true;
+        } catch (const AppError &) {
+        } catch (const std::bad_alloc &) {
+        }
+        if (!addedAll) {
+            for (const QString &piece : std::as_const(pieces)) {
+                report.at(144, [&] { ListView1->ListItems().Add(piece); });
+            }
+        }
+        report.reached(146);
+    }
+    // What the store holds now matches the list: an unchanged list is not written again.
+    storedPlaylistMark_ = markOf(JoinStoredPlaylist(ListView1->Texts()));
+    playlistStoreTimer_->stop();
+
+    report.at(148, [&] {
+        SetOptionValue(Option1,
+                       StrictNumber(settings.read(keys::option1, QStringLiteral("1"))) == 1);
+    });
+    report.at(150, [&] {
+        SetOptionValue(Option2,
+                       StrictNumber(settings.read(keys::option2, QStringLiteral("0"))) == 1);
+    });
+    report.at(152, [&] {
+        Slider1->setValue(RoundHalfEvenToInt(
+            LeadingNumber(settings.read(keys::volumeLevel, QStringLiteral("50")))));
+    });
+    report.at(154, [&] { Frame3->setTitle(textOfFrame3(Slider1->value())); });
+    report.at(156, [&] {
+        if (!MusicPlayer) {
+            throw AppError(errors::objectNotSet);
+        }
+        MusicPlayer->setVolume(VolumeFromSlider());
+    });
+    report.at(160, [&] { PickedFromList = true; });
+    report.at(162, [&] { cSysTray1->setTrayTip(DisplayName); });
+    report.at(164, [&] { cSysTray1->setInTray(true); });
+    // Started with the design-time interval 0, then given 10 ms before anything can tick.
+    report.at(166, [&] { Timer1->start(); });
+    report.at(168, [&] { Timer1->setInterval(10); });
+}
 
 void Form1::Form_QueryUnload()
 {
-    End();
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_QueryUnload"));
+
+    report.at(100, [&] {
+        if (!MusicPlayer) {
+            throw AppError(errors::objectNotSet);
+        }
+        if (MusicPlayer->State() != 0) {
+            MusicPlayer->StopPlaying();
+        }
+    });
+    report.at(102, [&] { cSysTray1->setInTray(false); });
+    report.at(104, [&] { Timer1->stop(); });
+    report.at(106, [] { QCoreApplication::processEvents(); });
+    report.at(108, [] { QCoreApplication::processEvents(); });
+
+    QString stored;
+    report.at(110, [&] { stored = JoinStoredPlaylist(ListView1->Texts()); });
+    report.reached(116);
+    report.at(118, [&] {
+        services().settings.write(keys::files, stored);
+        storedPlaylistMark_ = markOf(stored);
+    });
+
+    report.at(120, [] { QCoreApplication::processEvents(); });
+    report.at(122, [] { QCoreApplication::processEvents(); });
+    report.at(126, [&] { End(); });
+}
+
+bool Form1::StorePlaylistIfChanged()
+{
+    playlistStoreTimer_->stop();
+    // Until the start-up has rebuilt the list from the store, the store is the list: an ending
+    // that comes before must not write the still empty list over it.
+    if (!storedPlaylistMark_) {
+        return true;
+    }
+    const QString stored = JoinStoredPlaylist(ListView1->Texts());
+    if (storedPlaylistMark_ == markOf(stored)) {
+        return true;
+    }
+    try {
+        services().settings.write(keys::files, stored);
+        storedPlaylistMark_ = markOf(stored);
+        return true;
+    } catch (const AppError &error) {
+        qWarning("The list could not be stored: %s", error.what());
+        return false;
+    }
 }
 
 void Form1::End()
@@ -32,6 +210,7 @@ void Form1::End()
     ended_ = true;
     Timer1->stop();
     tmrTimer->stop();
+    StorePlaylistIfChanged();
     QCoreApplication::exit(0);
 }
 

@@ -7,19 +7,38 @@
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
 
-SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application))
+namespace {
+QString address(const QString &key)
 {
+    return SettingsStore::section + QLatin1Char('/') + key;
+}
+} // namespace
+
+SettingsStore::SettingsStore()
+    : settings_(
+          std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application))
+{
+    fileName_ = settings_->fileName();
     keepDamagedCopy();
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : fileName_(iniPath)
+    , settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
     keepDamagedCopy();
 }
 
 SettingsStore::~SettingsStore() = default;
+
+// QSettings keeps the first error it meets for the life of the object, so a fresh object is
+// the only way to learn whether the next write succeeds. A value whose write was refused
+// stays pending in the process (QSettings shares it between objects on one file): reads give
+// it, and it goes to disk with the next write that succeeds.
+void SettingsStore::reopen()
+{
+    settings_ = std::make_unique<QSettings>(fileName_, QSettings::IniFormat);
+}
 
 // A file that does not parse still yields every value it can (the rest read as defaults). The
 // next write replaces it, so the damaged original is kept beside it for the user first.
@@ -28,14 +47,14 @@ void SettingsStore::keepDamagedCopy()
     if (settings_->status() != QSettings::FormatError) {
         return;
     }
-    const QString damaged = settings_->fileName() + QStringLiteral(".damaged");
+    const QString damaged = fileName_ + QStringLiteral(".damaged");
     QFile::remove(damaged);
-    QFile::copy(settings_->fileName(), damaged);
+    QFile::copy(fileName_, damaged);
 }
 
 QString SettingsStore::read(const QString &key, const QString &defaultValue) const
 {
-    const QVariant value = settings_->value(section + QLatin1Char('/') + key);
+    const QVariant value = settings_->value(address(key));
     if (!value.isValid()) {
         return defaultValue;
     }
@@ -48,19 +67,39 @@ QString SettingsStore::read(const QString &key, const QString &defaultValue) con
 
 bool SettingsStore::contains(const QString &key) const
 {
-    return settings_->contains(section + QLatin1Char('/') + key);
+    return settings_->contains(address(key));
 }
 
 void SettingsStore::write(const QString &key, const QString &value)
 {
-    settings_->setValue(section + QLatin1Char('/') + key, value);
-    settings_->sync();
-    if (settings_->status() == QSettings::AccessError) {
-        throw AppError(errors::fileAccessError);
+    if (settings_->status() != QSettings::NoError) {
+        reopen();
     }
+    settings_->setValue(address(key), value);
+    settings_->sync();
+    switch (settings_->status()) {
+    case QSettings::NoError:
+        return;
+    case QSettings::AccessError:
+        reopen();
+        throw AppError(errors::fileAccessError);
+    case QSettings::FormatError:
+        // The file on disk was damaged. QSettings writes a clean file over it when it may,
+        // but its sticky format error hides whether it could: a fresh look at the file tells.
+        if (!writtenAndReadable(key, value)) {
+            throw AppError(errors::fileAccessError);
+        }
+        return;
+    }
+}
+
+bool SettingsStore::writtenAndReadable(const QString &key, const QString &value)
+{
+    reopen();
+    return settings_->status() == QSettings::NoError && read(key) == value;
 }
 
 QString SettingsStore::fileName() const
 {
-    return settings_->fileName();
+    return fileName_;
 }

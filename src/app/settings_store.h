@@ -6,7 +6,11 @@
 
 // The per-user settings store: application "Quennet", section "Brisvane Software", every
 // value a text. Reads fall back to the given default; writes go to disk at once (atomically:
-// a temporary file renamed over the old one), and a write the disk refuses throws AppError.
+// QSettings writes a temporary file and renames it over the old one), and every write the
+// disk refuses throws AppError (the refused value is kept for this run and goes to disk with
+// the next write that succeeds). A damaged file never stops anything: what parses is read, the
+// rest reads as defaults, a copy is kept beside it as "<file>.damaged", and the next write
+// replaces it with a clean file.
 class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.conf" in the XDG config folder).
@@ -28,8 +32,11 @@ public:
     static const QString section;
 
 private:
+    void reopen();
     void keepDamagedCopy();
+    [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
 
+    QString fileName_;
     std::unique_ptr<QSettings> settings_;
 };
 

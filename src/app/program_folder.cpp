@@ -1,0 +1,33 @@
+#include "app/program_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+// Files that only the program's data folder holds; any one of them marks it.
+bool holdsDataFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    return QFileInfo::exists(dir.filePath(QStringLiteral("HAND-M.CUR"))) ||
+           QFileInfo::exists(dir.filePath(QStringLiteral("drag.ico"))) ||
+           QFileInfo(dir.filePath(QStringLiteral("Samples"))).isDir();
+}
+} // namespace
+
+QString ChooseProgramFolder(const QString &executableFolder, const QString &installedDataFolder)
+{
+    if (holdsDataFiles(executableFolder) || installedDataFolder.isEmpty() ||
+        !QFileInfo(installedDataFolder).isDir()) {
+        return executableFolder;
+    }
+    return installedDataFolder;
+}
+
+QString InstalledDataFolder()
+{
+#ifdef BRISVANE_INSTALLED_DATA_DIR
+    return QStringLiteral(BRISVANE_INSTALLED_DATA_DIR);
+#else
+    return QString();
+#endif
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The program's folder, where the cursor, skin and sample files are looked for: the folder of
+// the executable when it holds them (a build, or a copy carried around with its files), else
+// the installed data folder when that exists, else the executable's folder all the same.
+[[nodiscard]] QString ChooseProgramFolder(const QString &executableFolder,
+                                          const QString &installedDataFolder);
+
+// The data folder of an installed build (<prefix>/share/brisvane).
+[[nodiscard]] QString InstalledDataFolder();

@@ -1,0 +1,35 @@
+#include "app/stored_playlist.h"
+
+#include <algorithm>
+
+QString JoinStoredPlaylist(const QStringList &entries)
+{
+    qsizetype length = 0;
+    for (const QString &entry : entries) {
+        length += entry.size() + storedPlaylistSeparator.size();
+    }
+    QString stored;
+    stored.reserve(length);
+    for (const QString &entry : entries) {
+        stored.append(entry);
+        stored.append(storedPlaylistSeparator);
+    }
+    return stored;
+}
+
+bool IsBlankPiece(QStringView piece)
+{
+    return std::all_of(piece.cbegin(), piece.cend(),
+                       [](QChar character) { return character == QLatin1Char(' '); });
+}
+
+QStringList SplitStoredPlaylist(const QString &stored)
+{
+    QStringList entries;
+    for (const QStringView piece : QStringView(stored).tokenize(storedPlaylistSeparator)) {
+        if (!IsBlankPiece(piece)) {
+            entries.append(piece.toString());
+        }
+    }
+    return entries;
+}

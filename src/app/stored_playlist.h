@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The stored playlist (the value of "Files"): every entry's text followed by the separator,
+// the last one included; an empty list is the empty text. Entries are not escaped, so a path
+// that contained the separator would split on restore. Any length is stored and restored whole.
+inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||");
+
+[[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
+
+// Splits at every separator (exact, case-sensitive) and keeps, in order, every piece that is
+// not blank. Blank means empty or made of spaces (U+0020) only; a kept piece is returned
+// unchanged, spaces included. The trailing separator's empty last piece is dropped with them.
+[[nodiscard]] QStringList SplitStoredPlaylist(const QString &stored);
+
+// True when a piece is empty or made only of spaces (U+0020).
+[[nodiscard]] bool IsBlankPiece(QStringView piece);

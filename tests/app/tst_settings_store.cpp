@@ -1,0 +1,183 @@
+#include "app/app_error.h"
+#include "app/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void absentKeysGiveTheDefault()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("Quennet.conf")));
+        QCOMPARE(store.read(keys::option1, QStringLiteral("1")), QStringLiteral("1"));
+        QCOMPARE(store.read(keys::lastFolder), QString());
+        QVERIFY(!store.contains(keys::files));
+    }
+
+    void roundTripReadByAFreshStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
+        const QString files =
+            QStringLiteral("/m/a, b.flac||MySeparator12||@odd=;#[x]||MySeparator12||");
+        {
+            SettingsStore store(path);
+            store.write(keys::files, files);
+            store.write(keys::option1, QStringLiteral("0"));
+            store.write(keys::option2, QStringLiteral("1"));
+            store.write(keys::volumeLevel, QStringLiteral("73"));
+            store.write(keys::lastFolder, QStringLiteral("/home/ü/Music"));
+            store.write(keys::snapshot, QStringLiteral("\x01\x7f scrambled \"text\""));
+            store.write(keys::files, QString()); // empty text: the key exists afterwards
+            store.write(keys::files, files);
+        }
+        SettingsStore fresh(path);
+        QCOMPARE(fresh.read(keys::files), files);
+        QCOMPARE(fresh.read(keys::option1), QStringLiteral("0"));
+        QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
+        QCOMPARE(fresh.read(keys::volumeLevel), QStringLiteral("73"));
+        QCOMPARE(fresh.read(keys::lastFolder), QStringLiteral("/home/ü/Music"));
+        QCOMPARE(fresh.read(keys::snapshot), QStringLiteral("\x01\x7f scrambled \"text\""));
+        // Written under the section, as the file on disk shows.
+        QVERIFY(readFile(path).contains("[Brisvane%20Software]"));
+    }
+
+    void emptyTextIsStoredAsAKey()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
+        SettingsStore(path).write(keys::files, QString());
+        SettingsStore fresh(path);
+        QVERIFY(fresh.contains(keys::files));
+        QCOMPARE(fresh.read(keys::files, QStringLiteral("default")), QString());
+    }
+
+    // As root a read-only folder does not refuse anything: a path below a regular file does.
+    void refusedWriteThrowsEveryTime()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+        writeFile(blocker, "x");
+        SettingsStore store(blocker + QStringLiteral("/Quennet.conf"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QVERIFY_THROWS_EXCEPTION(AppError,
+                                     store.write(keys::volumeLevel, QStringLiteral("40")));
+        }
+        // Reads still answer: with the value of this run, which waits for a write that succeeds.
+        QCOMPARE(store.read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("40"));
+        QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/Quennet.conf")));
+    }
+
+    // One refusal does not taint later writes once the disk takes them again, and the refused
+    // value goes to disk with the first write that succeeds.
+    void writeAfterARefusalSucceeds()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        writeFile(folder, "a file where the folder should be");
+        const QString path = folder + QStringLiteral("/Quennet.conf");
+        SettingsStore store(path);
+        QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::option1, QStringLiteral("0")));
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        store.write(keys::option2, QStringLiteral("1"));
+        SettingsStore fresh(path);
+        QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
+        QCOMPARE(fresh.read(keys::option1), QStringLiteral("0"));
+    }
+
+    void damagedFileStillStartsAndIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("unclosed section")
+            << QByteArray("[Brisvane%20Software\nFiles=a||MySeparator12||\n");
+        QTest::newRow("line without a key")
+            << QByteArray("garbage line\n[Brisvane%20Software]\nOption1=0\n");
+        QTest::newRow("binary noise") << QByteArray("\xff\xfe\x00\x01[\x80\x81]\n=\n=\x9c\n", 14);
+        QTest::newRow("value of a foreign type")
+            << QByteArray("[Brisvane%20Software]\nVolume%20Level=@Variant(\\0\\0\\0\\x7f)\n");
+    }
+
+    void damagedFileStillStartsAndIsReplaced()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
+        writeFile(path, content);
+
+        SettingsStore store(path);
+        // Every read answers (a value or the default); nothing throws.
+        for (const QString &key : {keys::snapshot, keys::files, keys::option1, keys::option2,
+                                   keys::volumeLevel, keys::lastFolder}) {
+            (void)store.read(key, QStringLiteral("default"));
+        }
+        store.write(keys::volumeLevel, QStringLiteral("61"));
+        store.write(keys::option2, QStringLiteral("1"));
+
+        SettingsStore fresh(path);
+        QCOMPARE(fresh.read(keys::volumeLevel), QStringLiteral("61"));
+        QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
+    }
+
+    void damagedFileIsKeptBesideIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
+        const QByteArray damaged("[Brisvane%20Software\nFiles=a||MySeparator12||\n");
+        writeFile(path, damaged);
+        SettingsStore store(path);
+        store.write(keys::option1, QStringLiteral("1"));
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), damaged);
+    }
+
+    // A damaged file at load must not hide that a later write is refused.
+    void refusalAfterADamagedLoadThrows()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Quennet.conf");
+        writeFile(path, "[Brisvane%20Software\nFiles=a||MySeparator12||\n");
+        SettingsStore store(path);
+
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "now a file");
+        QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::volumeLevel, QStringLiteral("20")));
+        QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::volumeLevel, QStringLiteral("21")));
+    }
+
+    void handEditedListValueReadsAsText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
+        writeFile(path, "[Brisvane%20Software]\nLastFolder=/music/a, b\n");
+        SettingsStore store(path);
+        QCOMPARE(store.read(keys::lastFolder), QStringLiteral("/music/a, b"));
+    }
+};
+
+QTEST_MAIN(SettingsStoreTest)
+#include "tst_settings_store.moc"

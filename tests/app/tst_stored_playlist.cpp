@@ -1,0 +1,117 @@
+#include "app/stored_playlist.h"
+#include "support/form_harness.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+const QString sep = storedPlaylistSeparator;
+} // namespace
+
+class StoredPlaylistTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void restore_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("empty text") << QString() << QStringList();
+        QTest::newRow("blank middle piece skipped")
+            << (QStringLiteral("a") + sep + QStringLiteral("  ") + sep + QStringLiteral("b") + sep)
+            << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("spaces around a piece kept")
+            << (QStringLiteral(" x ") + sep) << QStringList{QStringLiteral(" x ")};
+        QTest::newRow("only separators") << (sep + sep + sep) << QStringList();
+        QTest::newRow("no trailing separator")
+            << (QStringLiteral("/m/a.flac") + sep + QStringLiteral("/m/b.flac"))
+            << QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/b.flac")};
+        // Only U+0020 makes a piece blank: a tab or a no-break space is kept as written.
+        QTest::newRow("tab is not blank")
+            << (QStringLiteral("\t") + sep) << QStringList{QStringLiteral("\t")};
+        QTest::newRow("no-break space is not blank")
+            << (QString(QChar(0x00A0)) + sep) << QStringList{QString(QChar(0x00A0))};
+        QTest::newRow("separator match is case-sensitive")
+            << (QStringLiteral("a||myseparator12||b") + sep)
+            << QStringList{QStringLiteral("a||myseparator12||b")};
+        QTest::newRow("duplicates kept in order")
+            << (QStringLiteral("b") + sep + QStringLiteral("a") + sep + QStringLiteral("b") + sep)
+            << QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("non-Latin names") << (QStringLiteral("/musik/Größe – 東京.flac") + sep)
+                                         << QStringList{QStringLiteral("/musik/Größe – 東京.flac")};
+    }
+
+    void restore()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, entries);
+        QCOMPARE(SplitStoredPlaylist(stored), entries);
+    }
+
+    void store_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("empty list stores the empty text") << QStringList() << QString();
+        QTest::newRow("every entry followed by the separator")
+            << QStringList{QStringLiteral("a"), QStringLiteral(" b ")}
+            << (QStringLiteral("a") + sep + QStringLiteral(" b ") + sep);
+    }
+
+    void store()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, stored);
+        QCOMPARE(JoinStoredPlaylist(entries), stored);
+        QCOMPARE(SplitStoredPlaylist(JoinStoredPlaylist(entries)), entries);
+    }
+
+    // Closing stores the list under "Files"; the next start rebuilds it in order, whatever its
+    // length (no 16-bit counter in the way).
+    void longListSurvivesCloseAndStart_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("32,766") << 32766;
+        QTest::newRow("32,767") << 32767;
+        QTest::newRow("70,000") << 70000;
+    }
+
+    void longListSurvivesCloseAndStart()
+    {
+        QFETCH(int, count);
+        QStringList paths;
+        paths.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            paths.append(QStringLiteral("/music/album %1/track %2.flac").arg(i / 12).arg(i));
+        }
+
+        FormHarness first;
+        Form1 &form = first.form();
+        form.Form_Load();
+        form.ListView1->AddAll(paths);
+        form.Form_QueryUnload();
+        QCOMPARE(first.messages.texts(), QStringList());
+        QVERIFY(first.reopenSettings()->contains(QStringLiteral("Files")));
+        QCOMPARE(first.reopenSettings()->read(QStringLiteral("Files")), JoinStoredPlaylist(paths));
+
+        FormHarness second;
+        QFile::remove(second.settingsPath());
+        QVERIFY(QFile::copy(first.settingsPath(), second.settingsPath()));
+        second.settings = second.reopenSettings();
+        Form1 &next = second.form();
+        next.Form_Load();
+        QCOMPARE(next.ListView1->Texts(), paths);
+        QCOMPARE(next.ListView1->ListItems().Count(), count);
+        if (count > 0) {
+            QCOMPARE(next.ListView1->SelectedItem().Index(), 1);
+            QCOMPARE(next.ListView1->ListItems().Item(count).Text(), paths.last());
+        }
+        QCOMPARE(second.messages.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(StoredPlaylistTest)
+#include "tst_stored_playlist.moc"

@@ -1,0 +1,79 @@
+// Runs the real program and ends it with a signal: the list it was given must come back.
+#include "app/settings_store.h"
+#include "app/stored_playlist.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+// The program has its handlers for all three signals in place (bits of SigCgt in /proc).
+bool catchesTerminationSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong caught = line.mid(7).trimmed().toULongLong(&ok, 16);
+            const qulonglong wanted =
+                (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
+            return ok && (caught & wanted) == wanted;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TerminationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listComesBackAfterASignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 3;
+        QTest::newRow("SIGINT") << int(SIGINT) << 3;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 3;
+        QTest::newRow("SIGTERM, 40,000 entries") << int(SIGTERM) << 40000;
+    }
+
+    void listComesBackAfterASignal()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, entries);
+        QTemporaryDir config;
+        const QString settingsPath = config.filePath(QStringLiteral("Quennet.conf"));
+        QStringList paths;
+        for (int i = 1; i <= entries; ++i) {
+            paths.append(QStringLiteral("/music/dir %1/track %2.flac").arg(i % 17).arg(i));
+        }
+        SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
+
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+        QVERIFY(program.waitForFinished(20000));
+        // Ended by its own way out, not by the signal's default action.
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
+    }
+};
+
+QTEST_MAIN(TerminationTest)
+#include "tst_termination.moc"
