@@ -11,6 +11,8 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMusic, "brisvane.music")
 
@@ -86,6 +88,8 @@ struct clsMusic::Impl {
     GstElement *panorama = nullptr;
     GstBus *bus = nullptr;
     guint busWatch = 0;
+    // Pipelines of earlier files, silenced and waiting to be taken down.
+    std::vector<GstElement *> retired;
 
     // The state asked for last is PAUSED with this flag: the player is stopped where it was.
     bool stopped = false;
@@ -104,17 +108,38 @@ struct clsMusic::Impl {
     // Context of the queued end-of-stream calls: they are dropped with the object.
     QObject notifier;
 
-    ~Impl() { dropPipeline(); }
+    ~Impl()
+    {
+        dropPipeline();
+        takeDownRetired();
+    }
+
+    void takeDownRetired()
+    {
+        for (GstElement *old : retired) {
+            gst_element_set_state(old, GST_STATE_NULL);
+            gst_object_unref(old);
+        }
+        retired.clear();
+    }
 
     [[nodiscard]] bool loaded() const { return pipeline != nullptr; }
 
-    void dropPipeline()
+    // Drops the pipeline. Taking a pipeline down to NULL closes its sound-server stream, which
+    // takes a few milliseconds: when the next file is about to start, the old pipeline is only
+    // silenced here (PAUSED) and taken down from the event loop once the new one plays.
+    void dropPipeline(bool retireLater = false)
     {
         if (busWatch != 0) {
             g_source_remove(busWatch);
             busWatch = 0;
         }
-        if (pipeline != nullptr) {
+        if (pipeline != nullptr && retireLater) {
+            gst_element_set_state(pipeline, GST_STATE_PAUSED);
+            retired.push_back(std::exchange(pipeline, nullptr));
+            QMetaObject::invokeMethod(
+                &notifier, [this] { takeDownRetired(); }, Qt::QueuedConnection);
+        } else if (pipeline != nullptr) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
         }
         if (panorama != nullptr) {
@@ -342,10 +367,11 @@ struct clsMusic::Impl {
     void load(const QString &path)
     {
         fileName = path;
-        dropPipeline();
+        const bool renderable = isRenderableLocalFile(path);
+        dropPipeline(renderable);
         hasAudio = false;
         hasVideo = false;
-        if (!isRenderableLocalFile(path)) {
+        if (!renderable) {
             return;
         }
         startGStreamerOnce();
