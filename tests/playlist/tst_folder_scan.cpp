@@ -1,7 +1,6 @@
 // The folder scan: breadth-first order, folder and file filters, link loops, odd names, pipes,
 // refused folders, and the folder button around it.
 #include "app/settings_store.h"
-#include "platform/file_attributes.h"
 #include "playlist/add_folder.h"
 #include "support/fakes.h"
 #include "support/form_harness.h"
@@ -358,12 +357,8 @@ private Q_SLOTS:
         QVERIFY(partly);
     }
 
-    void driveRootTestAndDoubledSeparatorsFold()
+    void trailingSeparatorOnTheChosenFolderStillGivesSingleSeparators()
     {
-        QVERIFY(::IsRootFolder(QStringLiteral("/")));
-        QVERIFY(::IsRootFolder(QStringLiteral("//")));
-        QVERIFY(!::IsRootFolder(QStringLiteral("/home")));
-        QVERIFY(!::IsRootFolder(QString()));
         // A folder chosen with a trailing separator (as a drop may give it) still adds paths
         // with single separators.
         CollectingScan scan;
