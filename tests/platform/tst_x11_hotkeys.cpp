@@ -2,74 +2,17 @@
 // window reached by real key presses (xdotool, through the XTEST extension), and a combination
 // that another client holds left unregistered while the others work.
 #include "platform/x11_hotkeys.h"
+#include "support/x11_other_client.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
-#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// A second client of the same X server, as another program on the desktop would be.
-class OtherClient {
-public:
-    OtherClient()
-        : connection_(xcb_connect(nullptr, nullptr))
-    {
-    }
-    ~OtherClient() { xcb_disconnect(connection_); }
-    OtherClient(const OtherClient &) = delete;
-    OtherClient &operator=(const OtherClient &) = delete;
-
-    [[nodiscard]] bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-
-    [[nodiscard]] xcb_atom_t atom(const char *name) const
-    {
-        auto *reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 1, std::strlen(name), name), nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
-        std::free(reply);
-        return atom;
-    }
-
-    // Grabs Ctrl+Shift with the keycode that xmodmap's table gives the letter.
-    [[nodiscard]] bool grabCtrlShift(xcb_keycode_t keycode) const
-    {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            connection_, 0, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycode,
-            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t *error = xcb_request_check(connection_, cookie);
-        std::free(error);
-        return error == nullptr;
-    }
-
-    [[nodiscard]] xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const
-    {
-        const xcb_setup_t *setup = xcb_get_setup(connection_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto *reply = xcb_get_keyboard_mapping_reply(
-            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
-        xcb_keycode_t found = 0;
-        if (reply != nullptr) {
-            const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
-            for (int i = 0; i < count && found == 0; ++i) {
-                if (syms[i * reply->keysyms_per_keycode] == keysym) {
-                    found = static_cast<xcb_keycode_t>(setup->min_keycode + i);
-                }
-            }
-        }
-        std::free(reply);
-        return found;
-    }
-
-private:
-    xcb_connection_t *connection_;
-};
 
 bool pressKeys(const QString &keys)
 {
@@ -95,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(first != 0);
         QCOMPARE(keys.addAtom("A00F1"), first); // adding a name again gives the same atom
         QVERIFY(keys.addAtom("A00F2") != first);
-        OtherClient other;
+        X11OtherClient other;
         QVERIFY(other.ok());
         QCOMPARE(int(other.atom("A00F1")), first); // the same in every client
     }
@@ -151,9 +94,9 @@ private Q_SLOTS:
 
     void keyHeldByAnotherClientStaysUnregistered()
     {
-        OtherClient other;
+        X11OtherClient other;
         QVERIFY(other.ok());
-        const xcb_keycode_t c = other.keycodeOf(0x63);
+        const std::uint8_t c = other.keycodeOf(0x63);
         QVERIFY(c != 0);
         QVERIFY(other.grabCtrlShift(c));
 
@@ -175,7 +118,7 @@ private Q_SLOTS:
             X11HotKeys first([](int) {});
             QVERIFY(first.registerHotKey(4, 6, 0x58));
         }
-        OtherClient other;
+        X11OtherClient other;
         QVERIFY(other.ok());
         QVERIFY(other.grabCtrlShift(other.keycodeOf(0x78)));
     }

@@ -1,0 +1,285 @@
+// The player on a real X desktop (Xvfb, openbox and the trayer notification area), as a user
+// tries it: the hot keys drive playback while the window is hidden in the tray, minimising
+// hides the window with a balloon the first time only, a click on the icon brings it back, a
+// key combination held by another program is left alone, and closing from inside the pump
+// ends the program with the list stored.
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "desktop/controls.h"
+#include "desktop/list_view.h"
+#include "desktop/sys_tray.h"
+#include "platform/notify_icon.h"
+#include "playback/cls_music.h"
+#include "support/flac_fixture.h"
+#include "support/form_harness.h"
+#include "support/pump_script.h"
+#include "support/x11_other_client.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+void pressKeys(const QString &keys)
+{
+    xdotool({QStringLiteral("key"), keys});
+}
+
+QWidget *visibleBalloon()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->inherits("QBalloonTip") && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *trayIconWindow(Form1 &form)
+{
+    auto *icon = dynamic_cast<QtNotifyIcon *>(&form.cSysTray1->notifyIcon());
+    return icon != nullptr ? icon->xembedWindow() : nullptr;
+}
+
+// A click with the button (1 left, 3 right) on the icon in the notification area.
+void clickTrayIcon(Form1 &form, int button)
+{
+    QWidget *icon = trayIconWindow(form);
+    if (icon == nullptr) {
+        return;
+    }
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+             QString::number(icon->winId()), QStringLiteral("8"), QStringLiteral("8"),
+             QStringLiteral("click"), QString::number(button)});
+}
+
+// Minimises as the window's minimise button does: the window manager iconifies the window.
+void minimizeByWindowManager(const QWidget &window)
+{
+    xdotool({QStringLiteral("windowminimize"), QString::number(window.winId())});
+}
+
+void clickCentreOf(const QWidget *widget)
+{
+    const QPoint centre = widget->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+} // namespace
+
+class X11DesktopTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_;
+
+    // Start-up as the program does it, with three tracks in the list in "Play in order".
+    void load(FormHarness &harness)
+    {
+        Form1 &form = harness.form();
+        form.Form_Load();
+        SetOptionValue(form.Option2, true);
+        for (const QString &track : tracks_) {
+            form.ListView1->ListItems().Add(track);
+        }
+        form.show();
+    }
+
+    static int selected(Form1 &form)
+    {
+        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
+    }
+
+    // Runs the program's loop until the script closes the window; false when it never ended.
+    static bool runUntilClosed(Form1 &form, PumpScript &script)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.PumpStop = true; });
+        watchdog.start(240000);
+        script.start([&form] { form.close(); });
+        QCoreApplication::exec();
+        return watchdog.isActive();
+    }
+
+    static void waitForThePump(PumpScript &script, Form1 &form)
+    {
+        script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form] {
+            return !form.Timer1->isActive() && form.isVisible() &&
+                   std::all_of(form.HotKeyId.begin(), form.HotKeyId.end(),
+                               [](int id) { return id != 0; });
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
+                 "runs on a real X server (scripts/with-virtual-desktop.sh)");
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("d%1.flac").arg(i));
+            QVERIFY(flac_fixture::makeFlac(path, {.durationMs = 8000, .frequencyHz = 220 * i}));
+            tracks_.append(path);
+        }
+    }
+
+    void hotKeysAndTrayAsAUserTriesThem()
+    {
+        FormHarness harness;
+        load(harness);
+        Form1 &form = harness.form();
+        const auto captions = [&form] {
+            return QStringList{form.PushButton1->text(), form.PushButton4->text()};
+        };
+        const auto hidden = [&form] { return !form.isVisible() && form.InTrayFlag; };
+        int before = 0;
+
+        PumpScript script;
+        waitForThePump(script, form);
+        script
+            .check(QStringLiteral("the icon is in the notification area"),
+                   [&] { return form.cSysTray1->InTray() && form.cSysTray1->Docked(); })
+            .check(QStringLiteral("the tip"),
+                   [&] { return form.cSysTray1->TrayTip() == QStringLiteral("Brisvane Software"); })
+            .waitFor(QStringLiteral("the icon window is docked"),
+                     [&] { return trayIconWindow(form) != nullptr; })
+            .step(
+                QStringLiteral("minimise"), [&] { minimizeByWindowManager(form); }, hidden)
+            .waitFor(QStringLiteral("the balloon shows"),
+                     [] { return visibleBalloon() != nullptr; })
+            .check(QStringLiteral("the window state is back to normal"),
+                   [&] { return !form.isMinimized(); })
+            .step(
+                QStringLiteral("clicking the balloon ends its wait"),
+                [&] { clickCentreOf(visibleBalloon()); },
+                [&] { return !form.cSysTray1->BalloonShowing(); }, 3000)
+            .check(QStringLiteral("the balloon click does not restore the window"), hidden)
+            .step(
+                QStringLiteral("Ctrl+Shift+X starts while hidden"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
+                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+X stops"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
+                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+V starts"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
+                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+B plays the next track"),
+                [&] {
+                    before = selected(form);
+                    pressKeys(QStringLiteral("ctrl+shift+b"));
+                },
+                [&] { return selected(form) == before % 3 + 1; })
+            .step(
+                QStringLiteral("Ctrl+Shift+Z plays the previous track"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+z")); },
+                [&] { return selected(form) == before && form.IsPlaying; })
+            .step(
+                QStringLiteral("Ctrl+Shift+C pauses"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+c")); },
+                [&] { return captions().last() == resumeCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+C resumes"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+c")); },
+                [&] { return captions().last() == pauseCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+V stops"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
+                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+            .check(QStringLiteral("still hidden"), hidden)
+            .step(
+                QStringLiteral("a click on the icon brings the window back"),
+                [&] { clickTrayIcon(form, 1); },
+                [&] { return form.isVisible() && !form.InTrayFlag && !form.isMinimized(); })
+            .step(
+                QStringLiteral("minimise again"), [&] { minimizeByWindowManager(form); }, hidden)
+            .check(QStringLiteral("no balloon the second time"),
+                   [&] {
+                       return visibleBalloon() == nullptr && !form.cSysTray1->BalloonShowing() &&
+                              form.cSysTray1->ShowOnceCount() == 1;
+                   })
+            .step(
+                QStringLiteral("the right button brings it back too"),
+                [&] { clickTrayIcon(form, 3); },
+                [&] { return form.isVisible() && !form.InTrayFlag; });
+
+        QVERIFY(runUntilClosed(form, script));
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(script.finished());
+        QVERIFY(form.Ended());
+        QVERIFY(!form.cSysTray1->InTray()); // removed at shutdown
+        QCOMPARE(harness.messages.texts(), QStringList());
+        QCOMPARE(harness.reopenSettings()->read(QStringLiteral("Files")),
+                 tracks_.join(QStringLiteral("||MySeparator12||")) +
+                     QStringLiteral("||MySeparator12||"));
+    }
+
+    void keyHeldByAnotherProgram()
+    {
+        X11OtherClient other;
+        QVERIFY(other.ok());
+        QVERIFY(other.grabCtrlShift(other.keycodeOf(0x63))); // Ctrl+Shift+C taken first
+
+        FormHarness harness;
+        load(harness);
+        Form1 &form = harness.form();
+        const auto captions = [&form] {
+            return QStringList{form.PushButton1->text(), form.PushButton4->text()};
+        };
+        PumpScript script;
+        waitForThePump(script, form);
+        script
+            .step(
+                QStringLiteral("Ctrl+Shift+X starts"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
+                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+            // The held combination goes to the other program; then a working key proves that
+            // every earlier press has been seen by the pump.
+            .step(
+                QStringLiteral("Ctrl+Shift+C, then Ctrl+Shift+B"),
+                [&] {
+                    pressKeys(QStringLiteral("ctrl+shift+c"));
+                    pressKeys(QStringLiteral("ctrl+shift+b"));
+                },
+                [&] { return selected(form) == 2; })
+            .check(QStringLiteral("the pause key did nothing"),
+                   [&] { return captions().last() == pauseCaption; })
+            .step(
+                QStringLiteral("Ctrl+Shift+Z"), [] { pressKeys(QStringLiteral("ctrl+shift+z")); },
+                [&] { return selected(form) == 1; })
+            .step(
+                QStringLiteral("Ctrl+Shift+V stops"),
+                [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
+                [&] { return !form.IsPlaying && captions().first() == startCaption; });
+
+        QVERIFY(runUntilClosed(form, script));
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QCOMPARE(harness.messages.texts(), QStringList()); // no message about the held key
+    }
+};
+
+QTEST_MAIN(X11DesktopTest)
+#include "tst_x11_desktop.moc"
