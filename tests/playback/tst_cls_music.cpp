@@ -348,6 +348,24 @@ private Q_SLOTS:
         QVERIFY(playToEnd(player));
     }
 
+    // Without an owner window the video is decoded but not shown; its size is known.
+    void videoWithoutOwnerWindow()
+    {
+        const QString clip = path(QStringLiteral("clip.avi"));
+        QVERIFY(flac_fixture::makeVideoClip(clip, 160, 120));
+        clsMusic player(realTimeSink);
+        QCOMPARE(player.Window(), quintptr(0));
+        player.setFileName(clip);
+        QVERIFY(player.HasVideo());
+        QVERIFY(!player.HasAudio());
+        QCOMPARE(player.Width(), 160);
+        QCOMPARE(player.Height(), 120);
+        QCOMPARE(player.State(), 0);
+        player.setPosition(0.5);
+        QCOMPARE(player.State(), 0);
+        QVERIFY(std::abs(player.Position() - 0.5) < 0.11);
+    }
+
     // A file cut in the middle of its audio plays what it holds; its end still reads as the
     // duration the header promised, so the poll moves on.
     void fileCutInItsAudioEndsAtItsDuration()

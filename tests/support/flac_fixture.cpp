@@ -98,6 +98,17 @@ bool makeTruncatedFlac(const QString &path, qint64 keepBytes, const Tone &tone)
            target.write(head) == head.size();
 }
 
+bool makeVideoClip(const QString &path, int width, int height)
+{
+    const QString description =
+        QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=%1,height=%2,"
+                       "framerate=10/1 ! jpegenc ! avimux ! filesink location=%3")
+            .arg(width)
+            .arg(height)
+            .arg(quotedLocation(path));
+    return runToEnd(description) && QFile(path).size() > 0;
+}
+
 bool makeFifo(const QString &path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;

@@ -24,6 +24,8 @@ struct Tone {
 // The first keepBytes of a real FLAC file: the header promises more audio than the file holds.
 [[nodiscard]] bool makeTruncatedFlac(const QString &path, qint64 keepBytes = 6000,
                                      const Tone &tone = {});
+// A silent video clip (Motion JPEG in AVI) of the given frame size, one second long.
+[[nodiscard]] bool makeVideoClip(const QString &path, int width, int height);
 // A named pipe (FIFO) with no writer: opening it for reading would block.
 [[nodiscard]] bool makeFifo(const QString &path);
 
