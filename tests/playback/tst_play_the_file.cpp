@@ -177,6 +177,24 @@ private Q_SLOTS:
         QCOMPARE(w.messages().first(), doesNotExist);
     }
 
+    // With the window shown, the chosen entry becomes the top row of the list.
+    void chosenEntryScrolledToTheTop()
+    {
+        QStringList many;
+        for (int i = 1; i <= 60; ++i) {
+            many.append(dir_.filePath(QStringLiteral("gone %1.flac").arg(i)));
+        }
+        Window w(many, Order::InOrder);
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        w.select(19);
+        w.form.PlayTheFile(false, true);
+        QCOMPARE(w.selected(), 20);
+        QCOMPARE(w.form.ListView1->TopIndex(), 20);
+        QVERIFY(w.form.ListView1->hasFocus());
+        QCOMPARE(w.messages(), QStringList{doesNotExist});
+    }
+
     void emptyListChangesNothing()
     {
         Window w({}, Order::InOrder);
