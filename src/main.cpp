@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -30,8 +29,9 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
                      [&form] { form.End(); });
     // The desktop session is ending: it may still be cancelled, so store without leaving.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
-                     [&form](QSessionManager &) { form.StorePlaylistIfChanged(); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [&form](QSessionManager &) { form.StorePlaylistIfChanged(); }, Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
                      [&form] { form.StorePlaylistIfChanged(); });
 
@@ -40,12 +40,6 @@ int main(int argc, char *argv[])
         // Asked to end while loading (a handler let the termination signal in): already stored.
         return 0;
     }
-    // The deferred start-up step that Timer1 runs shows the window. Until it does so itself,
-    // the window is shown here once Timer1 has had its first tick.
-    QTimer::singleShot(50, &form, [&form] {
-        if (!form.isVisible() && !form.Ended()) {
-            form.show();
-        }
-    });
+    // The window is shown by the deferred start-up step that Timer1 runs.
     return QApplication::exec();
 }

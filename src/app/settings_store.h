@@ -13,7 +13,7 @@
 // replaces it with a clean file.
 class SettingsStore {
 public:
-    // The user's store (QSettings' INI file "Quennet.conf" in the XDG config folder).
+    // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
     SettingsStore();
     // A store at an explicit INI path (tests, tools).
     explicit SettingsStore(const QString &iniPath);

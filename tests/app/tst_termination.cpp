@@ -49,7 +49,8 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(int, entries);
         QTemporaryDir config;
-        const QString settingsPath = config.filePath(QStringLiteral("Quennet.conf"));
+        // Where the program's store lives under XDG_CONFIG_HOME.
+        const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
         QStringList paths;
         for (int i = 1; i <= entries; ++i) {
             paths.append(QStringLiteral("/music/dir %1/track %2.flac").arg(i % 17).arg(i));
@@ -71,7 +72,10 @@ private Q_SLOTS:
         // Ended by its own way out, not by the signal's default action.
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
+        const SettingsStore stored(settingsPath);
+        QCOMPARE(SplitStoredPlaylist(stored.read(keys::files)), paths);
+        // The program did use this store: its start wrote the play order into it.
+        QCOMPARE(stored.read(keys::option1), QStringLiteral("1"));
     }
 };
 
