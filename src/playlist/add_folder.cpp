@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace AddFolder {
 
@@ -95,6 +97,7 @@ std::optional<QString> decodeName(const char *bytes)
 // Whether an entry is a folder (a symbolic link that leads to one included), with its identity.
 struct EntryKind {
     bool isFolder = false;
+    bool isLink = false;
     struct stat target {};
 };
 
@@ -104,24 +107,85 @@ EntryKind examineEntry(int folderFd, const dirent *entry)
     if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
         return kind;
     }
-    if (::fstatat(folderFd, entry->d_name, &kind.target, 0) == 0) {
-        kind.isFolder = S_ISDIR(kind.target.st_mode);
+    if (::fstatat(folderFd, entry->d_name, &kind.target, 0) != 0) {
+        return kind;
+    }
+    kind.isFolder = S_ISDIR(kind.target.st_mode);
+    kind.isLink = entry->d_type == DT_LNK;
+    if (kind.isFolder && entry->d_type == DT_UNKNOWN) {
+        struct stat own {};
+        kind.isLink = ::fstatat(folderFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(own.st_mode);
     }
     return kind;
 }
 
-bool isFolder(const QString &path)
+// One file of a folder listing, and whether it is a hidden file that is not read-only
+// (attribute value hidden + archive), which the scan leaves out.
+struct FileEntry {
+    QString name;
+    bool hiddenWritable = false;
+};
+
+// The existing regular files of a folder that match the pattern, looked up relative to the
+// open folder. A name opens as an existing file when it leads, through any symbolic link, to a
+// regular file: the test IsExistingFile makes, here without opening anything, so a FIFO or
+// device never blocks. The listing's own entry type answers for plain files; only links,
+// entries of unknown type and hidden files (whose read-only bit matters) are looked up.
+std::vector<FileEntry> listFileEntries(const QString &folder, const QString &pattern)
 {
-    const auto folder = IsFolder(path);
-    return folder.has_value() && *folder;
+    std::vector<FileEntry> entries;
+    FolderReader reader(folder);
+    if (!reader.isOpen()) {
+        return entries;
+    }
+    entries.reserve(100);
+    while (const dirent *entry = reader.next()) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        const std::optional<QString> name = decodeName(entry->d_name);
+        if (!name || !MatchesFilePattern(*name, pattern)) {
+            continue;
+        }
+        const bool hiddenName = entry->d_name[0] == '.';
+        if (entry->d_type == DT_REG && !hiddenName) {
+            entries.push_back({*name, false});
+            continue;
+        }
+        struct stat target {};
+        if (::fstatat(reader.fd(), entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)) {
+            continue;
+        }
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat own {};
+            isLink = ::fstatat(reader.fd(), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISLNK(own.st_mode);
+        }
+        const int attributes = AttributesFromMetadata(QByteArray(entry->d_name), isLink, true,
+                                                      static_cast<unsigned>(target.st_mode));
+        entries.push_back({*name, attributes == hiddenWritableFile});
+    }
+    return entries;
 }
 
-bool mayEnter(const QString &folder)
+// Folds doubled separators; most paths have none, and those come back as they are.
+QString collapsed(const QString &path)
+{
+    return path.contains(QLatin1String("//")) ? CollapseBackslashes(path) : path;
+}
+
+bool isFolderAttribute(const std::optional<int> &attributes)
+{
+    return attributes.has_value() && (*attributes & FileAttribute::directory) != 0;
+}
+
+bool mayEnter(const QString &folder, const std::optional<int> &attributes)
 {
     if (IsRootFolder(folder)) {
         return true;
     }
-    const std::optional<int> attributes = GetFileAttributes(folder);
     return !attributes || (*attributes != protectedFolder && *attributes != protectedJunction);
 }
 
@@ -186,6 +250,15 @@ bool FolderScan::claim(const QString &folder)
     return claimed_.emplace(info.st_dev, info.st_ino).second;
 }
 
+std::optional<int> FolderScan::folderAttributes(const QString &folder) const
+{
+    const auto known = knownAttributes_.constFind(folder);
+    if (known != knownAttributes_.constEnd()) {
+        return *known;
+    }
+    return GetFileAttributes(folder);
+}
+
 FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderList &fresh)
 {
     FolderReader reader(folder);
@@ -215,7 +288,11 @@ FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderLi
         if (!claimed_.emplace(kind.target.st_dev, kind.target.st_ino).second) {
             continue; // reached before: a link back up the tree, or a second way in
         }
-        fresh.append(folder + *name + QLatin1Char('/'));
+        const QString child = folder + *name + QLatin1Char('/');
+        knownAttributes_.insert(child,
+                                AttributesFromMetadata(QByteArray(entry->d_name), kind.isLink, true,
+                                                       static_cast<unsigned>(kind.target.st_mode)));
+        fresh.append(child);
     }
     return reader.error() == 0 ? Listing::Done : Listing::Failed;
 }
@@ -225,18 +302,22 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
     ErrorReport report(*hooks_.messages, modules::addFolder,
                        QStringLiteral("GetSubDirectories2016"));
     FolderList fresh;
-    report.at(100, [&] {
-        for (const QString &folder : std::as_const(list)) {
-            claim(folder);
-        }
-    });
+    // The folders of the deeper levels were claimed as they were found.
+    if (depth_ == 0) {
+        report.at(100, [&] {
+            for (const QString &folder : std::as_const(list)) {
+                claim(folder);
+            }
+        });
+    }
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString folder = list.at(i);
-        if (!isFolder(folder) || folder.size() >= longNameLimit) {
+        const std::optional<int> attributes = folderAttributes(folder);
+        if (!isFolderAttribute(attributes) || folder.size() >= longNameLimit) {
             continue;
         }
         letMessagesRun();
-        if (!mayEnter(folder)) {
+        if (!mayEnter(folder, attributes)) {
             continue;
         }
         const Listing listing = appendSubFolders(folder, fresh);
@@ -249,15 +330,20 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
         }
     }
     if (recursive && !fresh.isEmpty()) {
-        report.at(104, [&] { GetSubDirectories2016(fresh, true); });
+        report.at(104, [&] {
+            ++depth_;
+            const auto leave = qScopeGuard([this] { --depth_; });
+            GetSubDirectories2016(fresh, true);
+        });
     }
     for (const QString &folder : std::as_const(fresh)) {
         report.at(106, [&] {
-            if (!isFolder(folder)) {
+            const std::optional<int> attributes = folderAttributes(folder);
+            if (!isFolderAttribute(attributes)) {
                 return;
             }
             letMessagesRun();
-            if (mayEnter(folder)) {
+            if (mayEnter(folder, attributes)) {
                 list.append(folder);
             }
         });
@@ -268,15 +354,13 @@ void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
 {
     for (const QString &entry : list) {
         const QString folder = withoutTrailingSeparator(entry);
+        const QString prefix = folder + QLatin1Char('/');
         QStringList paths;
-        for (const QString &name : ListFiles(folder, pattern)) {
-            if (name.startsWith(QLatin1Char('~'))) {
+        for (const FileEntry &file : listFileEntries(prefix, pattern)) {
+            if (file.name.startsWith(QLatin1Char('~')) || file.hiddenWritable) {
                 continue;
             }
-            const QString path = folder + QLatin1Char('/') + name;
-            if (IsExistingFile(path) && GetFileAttributes(path) != hiddenWritableFile) {
-                paths.append(CollapseBackslashes(path));
-            }
+            paths.append(collapsed(prefix + file.name));
         }
         if (!paths.isEmpty() && hooks_.addEntries) {
             hooks_.addEntries(paths);
@@ -301,22 +385,8 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
         prefix.append(QLatin1Char('/'));
     }
     QStringList names;
-    FolderReader reader(prefix);
-    if (!reader.isOpen()) {
-        return names;
-    }
-    names.reserve(100);
-    while (const dirent *entry = reader.next()) {
-        if (entry->d_type == DT_DIR) {
-            continue;
-        }
-        const std::optional<QString> name = decodeName(entry->d_name);
-        if (!name || !MatchesFilePattern(*name, pattern)) {
-            continue;
-        }
-        if (IsExistingFile(prefix + *name)) {
-            names.append(*name);
-        }
+    for (FileEntry &file : listFileEntries(prefix, pattern)) {
+        names.append(std::move(file.name));
     }
     return names;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -47,10 +49,15 @@ private:
     [[nodiscard]] Listing appendSubFolders(const QString &folder, FolderList &fresh);
     // False when the folder was claimed before (or cannot be examined).
     bool claim(const QString &folder);
+    // The attribute value of a listed folder: as its listing found it, or read now.
+    [[nodiscard]] std::optional<int> folderAttributes(const QString &folder) const;
     void letMessagesRun() const;
 
     ScanHooks hooks_;
     std::set<std::pair<unsigned long long, unsigned long long>> claimed_;
+    QHash<QString, int> knownAttributes_;
+    // 0 in the outermost call, which claims the folders it is given.
+    int depth_ = 0;
 };
 
 // Scans a folder (given without a trailing "/") and all its sub-folders and appends the

@@ -1,0 +1,197 @@
+// The folder button's scan of a large tree: builds 10,000 FLAC files in 1,000 folders, times
+// `find` walking and stat-ing the same tree, then times "Add All FLAC File(s) In Folder" on a
+// shown main window until the list holds every file, with the list's repaints counted and the
+// process's memory growth for those entries.
+//
+// Usage: playlist_scan [ROUNDS]   (default 3; figures are medians of the rounds)
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "platform/clock_random.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_boxes.h"
+#include "platform/url_opener.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int artistCount = 10;
+constexpr int albumsPerArtist = 100;
+constexpr int tracksPerAlbum = 10;
+
+class SilentBoxes final : public MessageBoxes {
+public:
+    MessageAnswer show(const MessageRequest &request) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return MessageAnswer::No;
+    }
+};
+
+class FixedClock final : public ClockRandom {
+public:
+    [[nodiscard]] float secondsSinceMidnight() override { return 0.0F; }
+    void seed(float) override {}
+    [[nodiscard]] double nextUniform() override { return 0.5; }
+};
+
+class NoOpener final : public UrlOpener {
+public:
+    bool open(const QUrl &) override { return true; }
+};
+
+class ChosenFolder final : public FileDialogs {
+public:
+    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QString folder;
+};
+
+// Counts the paints of the list while the scan runs.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// 1,000 album folders (10 artists of 100 albums), 10 tracks each.
+int buildTree(const QString &root)
+{
+    int files = 0;
+    for (int artist = 1; artist <= artistCount; ++artist) {
+        for (int album = 1; album <= albumsPerArtist; ++album) {
+            const QString folder =
+                QStringLiteral("%1/Artist %2/Album %3").arg(root).arg(artist).arg(album);
+            QDir().mkpath(folder);
+            for (int track = 1; track <= tracksPerAlbum; ++track) {
+                QFile file(QStringLiteral("%1/%2 - Track.flac")
+                               .arg(folder)
+                               .arg(track, 2, 10, QLatin1Char('0')));
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write("fLaC");
+                    ++files;
+                }
+            }
+        }
+    }
+    return files;
+}
+
+// Resident memory of this process, in KiB.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return 0;
+}
+
+double findSeconds(const QString &root, int &found)
+{
+    QProcess find;
+    QElapsedTimer clock;
+    clock.start();
+    // %s makes find stat every file, as the scan examines every one.
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.flac"),
+                                        QStringLiteral("-printf"), QStringLiteral("%s %p\\n")});
+    find.waitForFinished(-1);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    found = static_cast<int>(find.readAllStandardOutput().count('\n'));
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+
+    QTemporaryDir work;
+    const QString tree = work.filePath(QStringLiteral("Music"));
+    const int files = buildTree(tree);
+
+    SilentBoxes boxes;
+    FixedClock clock;
+    NoOpener opener;
+    ChosenFolder dialogs;
+    dialogs.folder = tree;
+    SettingsStore settings(work.filePath(QStringLiteral("Quennet.conf")));
+    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), QString()});
+    form.show();
+    PaintCounter counter;
+    form.ListView1->viewport()->installEventFilter(&counter);
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<double> findTimes;
+    std::vector<double> scanTimes;
+    double firstGrowthMiB = 0.0;
+    int paints = 0;
+    int found = 0;
+    int listed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        findTimes.push_back(findSeconds(tree, found));
+
+        form.ListView1->ListItems().Clear();
+        QCoreApplication::processEvents();
+        const long before = residentKiB();
+        counter.paints = 0;
+        QElapsedTimer scanClock;
+        scanClock.start();
+        form.PushButton2_Click();
+        scanTimes.push_back(static_cast<double>(scanClock.nsecsElapsed()) / 1e9);
+        paints = counter.paints;
+        listed = form.ListView1->ListItems().Count();
+        // Later rounds refill memory the cleared list gave back: only the first fill counts.
+        if (round == 0) {
+            firstGrowthMiB = static_cast<double>(residentKiB() - before) / 1024.0;
+        }
+    }
+
+    const double scan = median(scanTimes);
+    const double walk = median(findTimes);
+    QTextStream out(stdout);
+    out << "tree: " << files << " FLAC files in " << artistCount * albumsPerArtist
+        << " album folders (" << artistCount << " artist folders)\n";
+    out << "find (walk + stat): " << found << " files in " << QString::number(walk, 'f', 3)
+        << " s\n";
+    out << "folder button scan: " << listed << " entries in " << QString::number(scan, 'f', 3)
+        << " s = " << QString::number(listed / scan, 'f', 0) << " files/s (goal >= 50000)\n";
+    out << "scan / find time ratio: " << QString::number(scan / walk, 'f', 2) << "\n";
+    out << "list repaints during the last scan: " << paints << "\n";
+    out << "memory growth for the entries (first fill, resident): "
+        << QString::number(firstGrowthMiB, 'f', 2) << " MiB (goal <= 10 MiB)\n";
+    out << "rounds: " << rounds << " (medians)\n";
+    return listed == files ? 0 : 1;
+}
