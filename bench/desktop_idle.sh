@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Processor time of the running player, measured on the real program inside a virtual X desktop
+# (Xvfb, openbox, trayer) with a private PulseAudio null sink as its sound device:
+#
+#   0. idle for 30 s after start-up, before any track was played (the poll timer is off);
+#   1. idle for 30 s with the window shown, the message pump running, the hot keys registered
+#      and the end-of-track poll enabled (one track was started and stopped with Ctrl+Shift+X);
+#   2. the same 30 s while a FLAC file plays (started with Ctrl+Shift+X).
+#
+# CPU time is user + system of all the program's threads, read from /proc: the scheduler's
+# nanosecond run time (schedstat) and the kernel's tick counts (stat, 10 ms resolution).
+# Goal for 1: at most 0.01 s per 30 s.
+#
+# Usage: bench/desktop_idle.sh [BUILD_FOLDER] [SECONDS]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+seconds=${2:-30}
+
+# Everything below needs an X server: start a virtual desktop for the run when there is none.
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$root/scripts/with-virtual-desktop.sh" "$0" "$build" "$seconds"
+fi
+
+if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
+  cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
+    -DBRISVANE_SANITIZE=OFF >/dev/null
+  cmake --build "$build" --target brisvane -j2 >/dev/null
+fi
+player="$build/src/brisvane"
+
+work=$(mktemp -d)
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
+export PULSE_SERVER="unix:$work/pulse/native" QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+player_pid=""
+finish() {
+  if [ -n "$player_pid" ]; then kill "$player_pid" 2>/dev/null || true; fi
+  if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
+    kill "$(cat "$PULSE_RUNTIME_PATH/pid")" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# As root the server must be told that it is a per-user one (--system=false).
+pulseaudio -n --daemonize=yes --system=false --exit-idle-time=-1 --use-pid-file=yes \
+  --log-target=file:"$work/pulseaudio.log" \
+  --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+  --load="module-null-sink sink_name=bench rate=44100 channels=2" >/dev/null 2>&1
+for _ in $(seq 50); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+pactl set-default-sink bench
+
+# One track, longer than the measurement, already in the stored list.
+track="$work/tone.flac"
+gst-launch-1.0 -q audiotestsrc wave=sine freq=440 volume=0.3 num-buffers=$(((seconds + 30) * 100)) \
+  samplesperbuffer=441 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! audioconvert ! \
+  flacenc ! filesink location="$track"
+printf '[Brisvane%%20Software]\nFiles=%s||MySeparator12||\nSnapshot=recorded\n' "$track" \
+  >"$XDG_CONFIG_HOME/Quennet.ini"
+
+cpu_ns() { # all threads of the process, nanoseconds
+  local total=0 t
+  for t in /proc/"$1"/task/*/schedstat; do
+    total=$((total + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+cpu_ticks() { # utime + stime of the process, clock ticks
+  awk '{ print $14 + $15 }' /proc/"$1"/stat
+}
+measure() { # label
+  local ns0 ns1 t0 t1 hz
+  hz=$(getconf CLK_TCK)
+  ns0=$(cpu_ns "$player_pid")
+  t0=$(cpu_ticks "$player_pid")
+  sleep "$seconds"
+  ns1=$(cpu_ns "$player_pid")
+  t1=$(cpu_ticks "$player_pid")
+  awk -v l="$1" -v s="$seconds" -v ns=$((ns1 - ns0)) -v tk=$((t1 - t0)) -v hz="$hz" \
+    'BEGIN { printf "%-44s %8.4f s CPU per %d s  (ticks: %.2f s)\n", l, ns / 1e9, s, tk / hz }'
+}
+
+"$player" >"$work/player.log" 2>&1 &
+player_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brisvane Software$' | head -1)
+# Let start-up finish: the deferred step, the first paint, the icon docking in the tray.
+sleep 3
+measure "idle before any track (poll timer off)"
+
+xdotool key ctrl+shift+x
+sleep 2
+xdotool key ctrl+shift+x
+sleep 2
+measure "idle (window shown, pump, poll timer enabled)"
+
+xdotool key ctrl+shift+x
+sleep 1
+measure "playing a FLAC file"
+xdotool key ctrl+shift+x
+sleep 1
+
+echo "(audio reached the null sink: $(pactl list short sink-inputs | wc -l) stream(s) open at the end)"
+# Close as the user does: the window manager's close request.
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+for _ in $(seq 50); do
+  kill -0 "$player_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$player_pid" 2>/dev/null; then
+  echo "the player did not end on the close request" >&2
+else
+  wait "$player_pid" || true
+  player_pid=""
+fi
