@@ -2,7 +2,10 @@
 
 #include "app/app_error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
@@ -12,6 +15,12 @@ QString address(const QString &key)
 {
     return SettingsStore::section + QLatin1Char('/') + key;
 }
+
+QString listFileBeside(const QString &iniPath)
+{
+    const QFileInfo ini(iniPath);
+    return ini.dir().filePath(ini.completeBaseName() + QStringLiteral("-Files.txt"));
+}
 } // namespace
 
 SettingsStore::SettingsStore()
@@ -19,14 +28,18 @@ SettingsStore::SettingsStore()
           std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application))
 {
     fileName_ = settings_->fileName();
+    listFileName_ = listFileBeside(fileName_);
     keepDamagedCopy();
+    moveListOutOfIni();
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)
     : fileName_(iniPath)
+    , listFileName_(listFileBeside(iniPath))
     , settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
     keepDamagedCopy();
+    moveListOutOfIni();
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -54,6 +67,17 @@ void SettingsStore::keepDamagedCopy()
 
 QString SettingsStore::read(const QString &key, const QString &defaultValue) const
 {
+    if (key == keys::files) {
+        QFile list(listFileName_);
+        if (list.open(QIODevice::ReadOnly)) {
+            return QString::fromUtf8(list.readAll());
+        }
+    }
+    return readIni(key, defaultValue);
+}
+
+QString SettingsStore::readIni(const QString &key, const QString &defaultValue) const
+{
     const QVariant value = settings_->value(address(key));
     if (!value.isValid()) {
         return defaultValue;
@@ -67,10 +91,52 @@ QString SettingsStore::read(const QString &key, const QString &defaultValue) con
 
 bool SettingsStore::contains(const QString &key) const
 {
+    if (key == keys::files && QFileInfo::exists(listFileName_)) {
+        return true;
+    }
     return settings_->contains(address(key));
 }
 
 void SettingsStore::write(const QString &key, const QString &value)
+{
+    if (key == keys::files) {
+        writeList(value);
+    } else {
+        writeIni(key, value);
+    }
+}
+
+void SettingsStore::writeList(const QString &value)
+{
+    QDir().mkpath(QFileInfo(listFileName_).absolutePath());
+    QSaveFile list(listFileName_);
+    if (!list.open(QIODevice::WriteOnly)) {
+        throw AppError(errors::fileAccessError);
+    }
+    const QByteArray bytes = value.toUtf8();
+    if (list.write(bytes) != bytes.size() || !list.commit()) {
+        throw AppError(errors::fileAccessError);
+    }
+    // An older copy in the INI file would only slow every other write down.
+    if (settings_->contains(address(keys::files))) {
+        settings_->remove(address(keys::files));
+        settings_->sync();
+    }
+}
+
+void SettingsStore::moveListOutOfIni()
+{
+    if (QFileInfo::exists(listFileName_) || !settings_->contains(address(keys::files))) {
+        return;
+    }
+    try {
+        writeList(readIni(keys::files, QString()));
+    } catch (const AppError &) {
+        // Refused: the list is read from the INI file until a write succeeds.
+    }
+}
+
+void SettingsStore::writeIni(const QString &key, const QString &value)
 {
     if (settings_->status() != QSettings::NoError) {
         reopen();
@@ -96,10 +162,15 @@ void SettingsStore::write(const QString &key, const QString &value)
 bool SettingsStore::writtenAndReadable(const QString &key, const QString &value)
 {
     reopen();
-    return settings_->status() == QSettings::NoError && read(key) == value;
+    return settings_->status() == QSettings::NoError && readIni(key, QString()) == value;
 }
 
 QString SettingsStore::fileName() const
 {
     return fileName_;
+}
+
+QString SettingsStore::listFileName() const
+{
+    return listFileName_;
 }

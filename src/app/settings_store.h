@@ -11,6 +11,11 @@
 // the next write that succeeds). A damaged file never stops anything: what parses is read, the
 // rest reads as defaults, a copy is kept beside it as "<file>.damaged", and the next write
 // replaces it with a clean file.
+//
+// The list ("Files") lives in a file of its own beside the INI file ("<name>-Files.txt", the
+// value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
+// file every small write (a volume change) would rewrite and parse it again. A list that an
+// older store left in the INI file is moved out when the store opens.
 class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
@@ -27,6 +32,8 @@ public:
     void write(const QString &key, const QString &value);
 
     [[nodiscard]] QString fileName() const;
+    // The file that holds "Files".
+    [[nodiscard]] QString listFileName() const;
 
     static const QString application;
     static const QString section;
@@ -35,8 +42,13 @@ private:
     void reopen();
     void keepDamagedCopy();
     [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
+    void writeIni(const QString &key, const QString &value);
+    [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
+    void writeList(const QString &value);
+    void moveListOutOfIni();
 
     QString fileName_;
+    QString listFileName_;
     std::unique_ptr<QSettings> settings_;
 };
 

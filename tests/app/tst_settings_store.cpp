@@ -169,6 +169,48 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::volumeLevel, QStringLiteral("21")));
     }
 
+    // The list has a file of its own: other writes do not carry it along.
+    void listLivesInItsOwnFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        const QString files = QStringLiteral("/m/ä.flac||MySeparator12||");
+        SettingsStore store(path);
+        store.write(keys::files, files);
+        store.write(keys::volumeLevel, QStringLiteral("12"));
+        QCOMPARE(store.listFileName(), dir.filePath(QStringLiteral("Quennet-Files.txt")));
+        QCOMPARE(readFile(store.listFileName()), files.toUtf8());
+        QVERIFY(!readFile(path).contains("Files"));
+        QCOMPARE(SettingsStore(path).read(keys::files), files);
+    }
+
+    // A list that an older store kept in the INI file is read and moved out of it.
+    void listInTheIniFileIsMovedOut()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        writeFile(path, "[Brisvane%20Software]\nFiles=/m/a.flac||MySeparator12||\nOption1=0\n");
+        SettingsStore store(path);
+        QCOMPARE(store.read(keys::files), QStringLiteral("/m/a.flac||MySeparator12||"));
+        QVERIFY(!readFile(path).contains("Files"));
+        QCOMPARE(store.read(keys::option1), QStringLiteral("0"));
+        QCOMPARE(SettingsStore(path).read(keys::files),
+                 QStringLiteral("/m/a.flac||MySeparator12||"));
+    }
+
+    void refusedListWriteThrowsEveryTime()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+        writeFile(blocker, "x");
+        SettingsStore store(blocker + QStringLiteral("/Quennet.ini"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QVERIFY_THROWS_EXCEPTION(
+                AppError, store.write(keys::files, QStringLiteral("a||MySeparator12||")));
+        }
+        QVERIFY(!store.contains(keys::files));
+    }
+
     void handEditedListValueReadsAsText()
     {
         QTemporaryDir dir;

@@ -1,7 +1,6 @@
 #include "app/stored_playlist.h"
 #include "support/form_harness.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace {
@@ -98,9 +97,7 @@ private Q_SLOTS:
         QCOMPARE(first.reopenSettings()->read(QStringLiteral("Files")), JoinStoredPlaylist(paths));
 
         FormHarness second;
-        QFile::remove(second.settingsPath());
-        QVERIFY(QFile::copy(first.settingsPath(), second.settingsPath()));
-        second.settings = second.reopenSettings();
+        second.settings = first.reopenSettings();
         Form1 &next = second.form();
         next.Form_Load();
         QCOMPARE(next.ListView1->Texts(), paths);
