@@ -6,3 +6,7 @@ add_custom_target(bench_desktop_idle
           "${CMAKE_SOURCE_DIR}/bench/desktop_idle.sh" "${CMAKE_BINARY_DIR}"
   DEPENDS brisvane
   USES_TERMINAL)
+
+# The pump's own cost per round, next to the toolkit's event loop, on the same 100 ms timer.
+add_executable(desktop_pump "${CMAKE_CURRENT_SOURCE_DIR}/desktop_pump.cpp")
+target_link_libraries(desktop_pump PRIVATE brisvane_core)
