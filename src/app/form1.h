@@ -142,6 +142,11 @@ public:
     // A track choice started by the end-of-track check is still running (its message box may
     // be open while the poll keeps ticking).
     bool PollChoiceRunning = false;
+    // tmrTimer is enabled (from the first track on). Its ticks can only find an ended track
+    // while the player runs, so the timer itself ticks only then: an idle player is not woken
+    // ten times a second. The end of a stream is checked at once (MusicPlayer_EndOfStream).
+    bool PollEnabled = false;
+    void SyncPollTimer(bool playerRunning);
     bool PumpStop = false;
     std::array<int, 5> HotKeyId{};
     bool DragActive = false;

@@ -105,6 +105,14 @@ struct clsMusic::Impl {
     double rate = 1.0;
 
     std::function<void()> onEndOfStream;
+    std::function<void(bool)> onRunning;
+
+    void tellRunning(bool running) const
+    {
+        if (onRunning) {
+            onRunning(running);
+        }
+    }
     // Context of the queued end-of-stream calls: they are dropped with the object.
     QObject notifier;
 
@@ -502,6 +510,7 @@ QString clsMusic::FileName() const
 void clsMusic::setFileName(const QString &path)
 {
     d->load(path);
+    d->tellRunning(false);
 }
 
 void clsMusic::Play()
@@ -516,6 +525,7 @@ void clsMusic::Play()
         d->atStart = false;
         d->stopped = false;
         gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
+        d->tellRunning(true);
     }
 }
 
@@ -525,6 +535,7 @@ void clsMusic::Pause()
     if (d->loaded()) {
         d->stopped = false;
         gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
+        d->tellRunning(false);
     }
 }
 
@@ -534,6 +545,7 @@ void clsMusic::StopPlaying()
     if (d->loaded()) {
         gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
         d->stopped = true;
+        d->tellRunning(false);
     }
 }
 
@@ -618,4 +630,9 @@ bool clsMusic::HasVideo() const
 void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
 {
     d->onEndOfStream = std::move(handler);
+}
+
+void clsMusic::setRunningHandler(std::function<void(bool running)> handler)
+{
+    d->onRunning = std::move(handler);
 }

@@ -60,6 +60,9 @@ public:
     // Called on the main thread, from the event loop, when the stream of the loaded file has
     // ended (seen on the bus at once, or by the next member call that reads the bus).
     void setEndOfStreamHandler(std::function<void()> handler);
+    // Called at once whenever the player starts running (true) or stops running: paused,
+    // stopped, or a new file waiting at its start (false).
+    void setRunningHandler(std::function<void(bool running)> handler);
 
 private:
     struct Impl;

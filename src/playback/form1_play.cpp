@@ -151,14 +151,14 @@ void Form1::PlayTheFile(bool GoBack, bool NavButton)
         // The end of the stream runs the end-of-track check at once instead of waiting for the
         // next tick of the poll.
         player().setEndOfStreamHandler([this] { MusicPlayer_EndOfStream(); });
+        player().setRunningHandler([this](bool running) { SyncPollTimer(running); });
         player().setFileName(path);
     });
     report.at(168, [&] { player().setPosition(0.0); });
     report.at(170, [&] { player().Play(); });
     report.at(172, [&] {
-        if (!tmrTimer->isActive()) {
-            tmrTimer->start();
-        }
+        PollEnabled = true;
+        SyncPollTimer(player().State() == 1);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "playback/cls_music.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -97,6 +98,17 @@ void Form1::tmrTimer_Timer()
         PollChoiceRunning = true;
         PlayTheFile(false, false);
         PollChoiceRunning = false;
+    }
+}
+
+void Form1::SyncPollTimer(bool playerRunning)
+{
+    if (PollEnabled && playerRunning) {
+        if (!tmrTimer->isActive()) {
+            tmrTimer->start();
+        }
+    } else {
+        tmrTimer->stop();
     }
 }
 

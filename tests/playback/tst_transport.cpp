@@ -247,6 +247,26 @@ private Q_SLOTS:
         QCOMPARE(w.selected(), 2);
     }
 
+    // The poll ticks only while a track runs: a paused or stopped player is not woken ten
+    // times a second, and resuming brings the ticks back.
+    void pollTicksOnlyWhileRunning()
+    {
+        Window w({longTrack_});
+        w.form.PushButton1_Click();
+        QVERIFY(w.form.tmrTimer->isActive());
+        w.form.PushButton4_Click(); // pause
+        QCOMPARE(w.player().State(), 2);
+        QVERIFY(!w.form.tmrTimer->isActive());
+        w.form.PushButton4_Click(); // resume
+        QVERIFY(w.form.tmrTimer->isActive());
+        w.form.PushButton1_Click(); // stop
+        QCOMPARE(w.player().State(), 0);
+        QVERIFY(!w.form.tmrTimer->isActive());
+        w.form.PushButton7_Click(); // next starts again
+        QCOMPARE(w.player().State(), 1);
+        QVERIFY(w.form.tmrTimer->isActive());
+    }
+
     void handPointerOverButtons_data()
     {
         QTest::addColumn<int>("before");
