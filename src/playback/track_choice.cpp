@@ -1,5 +1,6 @@
 #include "playback/track_choice.h"
 
+#include "app/main_helpers.h"
 #include "platform/clock_random.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@
 
 int DrawEntry(ClockRandom &random, int count)
 {
-    return static_cast<int>(std::floor(random.nextUniform() * count)) + 1;
+    return static_cast<int>(RandomUpTo(random, count));
 }
 
 int DrawAgainWhileSame(ClockRandom &random, int count, int entry, int lastPlayed)

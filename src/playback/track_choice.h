@@ -6,8 +6,7 @@ class ClockRandom;
 
 // The decisions of the track choice, without the list control.
 
-// A whole number from 1 to count, uniform, from the generator (floor(r * count) + 1); 1 when
-// count is 0.
+// RandomUpTo(count) taken as a whole number: 1 to count, uniform; 1 when count is 0.
 [[nodiscard]] int DrawEntry(ClockRandom &random, int count);
 
 // The random choice's second half: given a first draw, draws again while it equals lastPlayed
