@@ -41,18 +41,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The settings a previous run of the player leaves behind: one run from no settings at all,
-# closed at once, writes every key (the list empty). The stored-list cases start from that file;
-# the 30,000-entry case has its list put in place of the empty one, the entries joined by the
-# separator and each followed by it, as the player itself stores them.
-first_settings="$work/first"
-mkdir -p "$first_settings"
-XDG_CONFIG_HOME="$first_settings" "$watch" --close --timeout 60 --name "Brisvane Software" -- \
-  "$program" >/dev/null 2>&1 || { echo "the player did not start and close" >&2; exit 1; }
-settings_file="$first_settings/Quennet.ini"
-[ -f "$settings_file" ] || { echo "the player wrote no settings file" >&2; exit 1; }
-empty_list="$work/Quennet-empty.ini"
-full_list="$work/Quennet-$entries.ini"
-cp "$settings_file" "$empty_list"
+# closed at once, writes every key (the list empty). For the 30,000-entry case the list is put
+# in place of the empty one in that settings file (the entries joined by the separator, each
+# followed by it, as the player stores them), and the player runs once more on it, so that it
+# leaves its settings folder as it keeps it from run to run.
+prepare_settings() {
+  XDG_CONFIG_HOME="$1" "$watch" --close --timeout 60 --name "Brisvane Software" -- \
+    "$program" >/dev/null 2>&1 || { echo "the player did not start and close" >&2; exit 1; }
+  [ -f "$1/Quennet.ini" ] || { echo "the player wrote no settings file" >&2; exit 1; }
+}
+empty_settings="$work/settings-empty"
+full_settings="$work/settings-$entries"
+mkdir -p "$empty_settings" "$full_settings"
+prepare_settings "$empty_settings"
 awk -v n="$entries" '
   /^Files=/ { next }
   { print }
@@ -62,7 +63,8 @@ awk -v n="$entries" '
       printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
         i % 200, i % 17, i % 12 + 1, i;
     printf "\"\n";
-  }' "$settings_file" >"$full_list"
+  }' "$empty_settings/Quennet.ini" >"$full_settings/Quennet.ini"
+prepare_settings "$full_settings"
 
 # One measured run. Prints: shown_ms close_ms peak_kib cpu_ms
 run_case() {
@@ -76,8 +78,8 @@ run_case() {
     ;;
   # The player's settings file (INI format) in the user's configuration folder; the first
   # start has none.
-  empty) cp "$empty_list" "$config/Quennet.ini" ;;
-  full) cp "$full_list" "$config/Quennet.ini" ;;
+  empty) cp -a "$empty_settings/." "$config/" ;;
+  full) cp -a "$full_settings/." "$config/" ;;
   floor)
     title=(--name "Toolkit floor")
     command=("$build/bench/startup_floor")
