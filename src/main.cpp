@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
     QtFileDialogs dialogs;
     SettingsStore settings;
     const QString programFolder =
-        ChooseProgramFolder(QCoreApplication::applicationDirPath(), InstalledDataFolder());
+        ChooseProgramFolder(QCoreApplication::applicationDirPath(),
+                            InstalledDataFolder(QCoreApplication::applicationDirPath()));
     Form1 form({messages, clock, opener, dialogs, settings, programFolder, QString()});
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,

@@ -23,11 +23,7 @@ QString ChooseProgramFolder(const QString &executableFolder, const QString &inst
     return installedDataFolder;
 }
 
-QString InstalledDataFolder()
+QString InstalledDataFolder(const QString &executableFolder)
 {
-#ifdef BRISVANE_INSTALLED_DATA_DIR
-    return QStringLiteral(BRISVANE_INSTALLED_DATA_DIR);
-#else
-    return QString();
-#endif
+    return QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(BRISVANE_DATA_FROM_BIN)));
 }

@@ -8,5 +8,6 @@
 [[nodiscard]] QString ChooseProgramFolder(const QString &executableFolder,
                                           const QString &installedDataFolder);
 
-// The data folder of an installed build (<prefix>/share/brisvane).
-[[nodiscard]] QString InstalledDataFolder();
+// The data folder of an installed build (<prefix>/share/brisvane), found from the executable's
+// folder (<prefix>/bin), so that an installation under any prefix finds its files.
+[[nodiscard]] QString InstalledDataFolder(const QString &executableFolder);

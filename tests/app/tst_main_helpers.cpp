@@ -241,6 +241,15 @@ private Q_SLOTS:
         QVERIFY(QDir(executable.path()).mkdir(QStringLiteral("Samples")));
         QCOMPARE(ChooseProgramFolder(executable.path(), installed.path()), executable.path());
     }
+
+    // An installation under any prefix finds its data beside its bin folder.
+    void installedDataFolderFollowsTheExecutable()
+    {
+        QCOMPARE(InstalledDataFolder(QStringLiteral("/opt/player/bin")),
+                 QStringLiteral("/opt/player/share/brisvane"));
+        QCOMPARE(InstalledDataFolder(QStringLiteral("/home/u/.local/bin")),
+                 QStringLiteral("/home/u/.local/share/brisvane"));
+    }
 };
 
 QTEST_MAIN(MainHelpersTest)
