@@ -136,8 +136,22 @@ void SettingsStore::moveListOutOfIni()
     }
 }
 
+// The file already holds this very value, read from a clean file, and no refused value waits
+// for a write: writing it again would only rewrite the file with the same text.
+bool SettingsStore::alreadyOnDisk(const QString &key, const QString &value) const
+{
+    if (refusedValuePending_ || settings_->status() != QSettings::NoError) {
+        return false;
+    }
+    const QVariant stored = settings_->value(address(key));
+    return stored.typeId() == QMetaType::QString && stored.toString() == value;
+}
+
 void SettingsStore::writeIni(const QString &key, const QString &value)
 {
+    if (alreadyOnDisk(key, value)) {
+        return;
+    }
     if (settings_->status() != QSettings::NoError) {
         reopen();
     }
@@ -145,16 +159,20 @@ void SettingsStore::writeIni(const QString &key, const QString &value)
     settings_->sync();
     switch (settings_->status()) {
     case QSettings::NoError:
+        refusedValuePending_ = false;
         return;
     case QSettings::AccessError:
         reopen();
+        refusedValuePending_ = true;
         throw AppError(errors::fileAccessError);
     case QSettings::FormatError:
         // The file on disk was damaged. QSettings writes a clean file over it when it may,
         // but its sticky format error hides whether it could: a fresh look at the file tells.
         if (!writtenAndReadable(key, value)) {
+            refusedValuePending_ = true;
             throw AppError(errors::fileAccessError);
         }
+        refusedValuePending_ = false;
         return;
     }
 }

@@ -10,7 +10,7 @@
 // disk refuses throws AppError (the refused value is kept for this run and goes to disk with
 // the next write that succeeds). A damaged file never stops anything: what parses is read, the
 // rest reads as defaults, a copy is kept beside it as "<file>.damaged", and the next write
-// replaces it with a clean file.
+// replaces it with a clean file. A value that the file already holds is not written again.
 //
 // The list ("Files") lives in a file of its own beside the INI file ("<name>-Files.txt", the
 // value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
@@ -42,6 +42,7 @@ private:
     void reopen();
     void keepDamagedCopy();
     [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
+    [[nodiscard]] bool alreadyOnDisk(const QString &key, const QString &value) const;
     void writeIni(const QString &key, const QString &value);
     [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
     void writeList(const QString &value);
@@ -50,6 +51,8 @@ private:
     QString fileName_;
     QString listFileName_;
     std::unique_ptr<QSettings> settings_;
+    // A write was refused and its value waits in this process for one that succeeds.
+    bool refusedValuePending_ = false;
 };
 
 // The six keys.

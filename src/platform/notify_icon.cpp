@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -34,12 +35,7 @@ int mouseMessage(QEvent::Type type, Qt::MouseButton button)
 
 QtNotifyIcon::QtNotifyIcon(QObject *parent)
     : NotifyIcon(parent)
-    , tray_(std::make_unique<QSystemTrayIcon>())
 {
-    connect(tray_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
-    connect(tray_.get(), &QSystemTrayIcon::messageClicked, this,
-            [this] { Q_EMIT message(tray_message::balloonClicked); });
 }
 
 QtNotifyIcon::~QtNotifyIcon()
@@ -47,13 +43,25 @@ QtNotifyIcon::~QtNotifyIcon()
     remove();
 }
 
+QSystemTrayIcon &QtNotifyIcon::tray()
+{
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        connect(tray_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
+        connect(tray_.get(), &QSystemTrayIcon::messageClicked, this,
+                [this] { Q_EMIT message(tray_message::balloonClicked); });
+    }
+    return *tray_;
+}
+
 void QtNotifyIcon::add(const QIcon &icon, const QString &tip)
 {
     if (!icon.isNull()) {
-        tray_->setIcon(icon);
+        icon_ = icon;
     }
     if (!tip.isEmpty()) {
-        tray_->setToolTip(tip);
+        tip_ = tip;
     }
     // The icon window and the balloon are the toolkit's; their events are read on the way
     // through the application, also when a tray that appears later makes a new icon window.
@@ -61,17 +69,44 @@ void QtNotifyIcon::add(const QIcon &icon, const QString &tip)
         qApp->installEventFilter(this);
         watching_ = true;
     }
-    tray_->show();
+    added_ = true;
+    if (tray_) {
+        showAddedIcon();
+    } else {
+        QTimer::singleShot(0, this, [this] {
+            if (added_) {
+                showAddedIcon();
+            }
+        });
+    }
+}
+
+void QtNotifyIcon::showAddedIcon()
+{
+    QSystemTrayIcon &icon = tray();
+    if (!icon_.isNull()) {
+        icon.setIcon(icon_);
+    }
+    if (!tip_.isEmpty()) {
+        icon.setToolTip(tip_);
+    }
+    icon.show();
 }
 
 void QtNotifyIcon::modifyIcon(const QIcon &icon)
 {
-    tray_->setIcon(icon);
+    icon_ = icon;
+    if (tray_) {
+        tray_->setIcon(icon);
+    }
 }
 
 void QtNotifyIcon::modifyTip(const QString &tip)
 {
-    tray_->setToolTip(tip);
+    tip_ = tip;
+    if (tray_) {
+        tray_->setToolTip(tip);
+    }
 }
 
 void QtNotifyIcon::remove()
@@ -80,18 +115,26 @@ void QtNotifyIcon::remove()
         qApp->removeEventFilter(this);
         watching_ = false;
     }
-    tray_->hide();
+    added_ = false;
+    if (tray_) {
+        tray_->hide();
+    }
     xembed_.clear();
 }
 
 void QtNotifyIcon::modifyBalloon(const QString &title, const QString &text, int timeoutMs)
 {
-    tray_->showMessage(title, text, QIcon(), timeoutMs);
+    // A balloon asked for before the event loop ran shows at the icon, which is put in place
+    // first.
+    if (added_ && (!tray_ || !tray_->isVisible())) {
+        showAddedIcon();
+    }
+    tray().showMessage(title, text, QIcon(), timeoutMs);
 }
 
 bool QtNotifyIcon::docked() const
 {
-    return tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QWidget *QtNotifyIcon::xembedWindow() const

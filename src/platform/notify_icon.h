@@ -52,6 +52,9 @@ Q_SIGNALS:
 // arrives: it counts as the release of the button (the context activation is the right one),
 // and a double activation as a double-click. A balloon that is clicked reports balloonClicked;
 // an XEmbed balloon that closes by itself reports balloonHidden.
+//
+// An icon added while the program starts is put in the notification area as soon as the event
+// loop runs, so that the main window is not kept waiting for the desktop's answer.
 class QtNotifyIcon final : public NotifyIcon {
     Q_OBJECT
 public:
@@ -73,7 +76,14 @@ protected:
 
 private:
     void onActivated(int reason);
+    // The toolkit's icon, made on first need: making it asks the session bus for a
+    // notification area, which a window that is being started should not wait for.
+    QSystemTrayIcon &tray();
+    void showAddedIcon();
     std::unique_ptr<QSystemTrayIcon> tray_;
+    QIcon icon_;
+    QString tip_;
+    bool added_ = false;
     QPointer<QWidget> xembed_;
     bool watching_ = false;
 };

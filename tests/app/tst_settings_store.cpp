@@ -1,6 +1,7 @@
 #include "app/app_error.h"
 #include "app/settings_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +108,45 @@ private Q_SLOTS:
         SettingsStore fresh(path);
         QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
         QCOMPARE(fresh.read(keys::option1), QStringLiteral("0"));
+    }
+
+    // Storing the value the file holds already leaves the file alone; a new value rewrites it.
+    void unchangedWriteLeavesTheFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        SettingsStore(path).write(keys::volumeLevel, QStringLiteral("50"));
+        const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-3);
+        const auto stampFile = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        };
+        stampFile();
+
+        SettingsStore store(path);
+        store.write(keys::volumeLevel, QStringLiteral("50"));
+        QCOMPARE(QFileInfo(path).lastModified().toUTC(), longAgo);
+
+        store.write(keys::volumeLevel, QStringLiteral("51"));
+        QVERIFY(QFileInfo(path).lastModified().toUTC() != longAgo);
+        QCOMPARE(SettingsStore(path).read(keys::volumeLevel), QStringLiteral("51"));
+    }
+
+    // A value the disk refused is written again when asked, also when it is the same value.
+    void sameValueAfterARefusalIsWrittenAgain()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        writeFile(folder, "a file where the folder should be");
+        const QString path = folder + QStringLiteral("/Quennet.conf");
+        SettingsStore store(path);
+        QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::option1, QStringLiteral("0")));
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        store.write(keys::option1, QStringLiteral("0"));
+        QCOMPARE(SettingsStore(path).read(keys::option1), QStringLiteral("0"));
     }
 
     void damagedFileStillStartsAndIsReplaced_data()
