@@ -29,9 +29,11 @@ namespace {
 // most these seconds of changes, and a burst of changes costs one write.
 constexpr int playlistStoreDelayMs = 2000;
 
-std::pair<qsizetype, size_t> markOf(const QString &stored)
+// What the stored list holds, told by its entries: taken without joining them into the text
+// that the store keeps, which for a long list costs as much as writing it.
+std::pair<qsizetype, size_t> markOf(const QStringList &entries)
 {
-    return {stored.size(), qHash(stored)};
+    return {entries.size(), qHashRange(entries.cbegin(), entries.cend())};
 }
 
 QString textOfFrame3(int volume)
@@ -120,7 +122,7 @@ void Form1::Form_Load()
         report.reached(146);
     }
     // What the store holds now matches the list: an unchanged list is not written again.
-    storedPlaylistMark_ = markOf(JoinStoredPlaylist(ListView1->Texts()));
+    storedPlaylistMark_ = markOf(ListView1->Texts());
     playlistStoreTimer_->stop();
 
     report.at(148, [&] {
@@ -172,7 +174,7 @@ void Form1::Form_QueryUnload()
     report.reached(116);
     report.at(118, [&] {
         services().settings.write(keys::files, stored);
-        storedPlaylistMark_ = markOf(stored);
+        storedPlaylistMark_ = markOf(ListView1->Texts());
     });
 
     report.at(120, [] { QCoreApplication::processEvents(); });
@@ -188,13 +190,13 @@ bool Form1::StorePlaylistIfChanged()
     if (!storedPlaylistMark_) {
         return true;
     }
-    const QString stored = JoinStoredPlaylist(ListView1->Texts());
-    if (storedPlaylistMark_ == markOf(stored)) {
+    const auto mark = markOf(ListView1->Texts());
+    if (storedPlaylistMark_ == mark) {
         return true;
     }
     try {
-        services().settings.write(keys::files, stored);
-        storedPlaylistMark_ = markOf(stored);
+        services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
+        storedPlaylistMark_ = mark;
         return true;
     } catch (const AppError &error) {
         qWarning("The list could not be stored: %s", error.what());
