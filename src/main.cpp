@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -41,6 +42,14 @@ int main(int argc, char *argv[])
         // Asked to end while loading (a handler let the termination signal in): already stored.
         return 0;
     }
-    // The window is shown by the deferred start-up step that Timer1 runs.
+    // The window is shown by the deferred start-up step that Timer1 runs. Until it ticks the
+    // program only waits, so the window's styling and its native side (with the icon) are
+    // made meanwhile: showing it then only maps it.
+    QTimer::singleShot(0, &form, [&form] {
+        if (!form.isVisible() && !form.testAttribute(Qt::WA_WState_Created)) {
+            form.ensurePolished();
+            static_cast<void>(form.winId());
+        }
+    });
     return QApplication::exec();
 }

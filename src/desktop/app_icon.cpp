@@ -2,20 +2,94 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIconEngine>
+#include <QList>
+#include <QPainter>
 #include <QSize>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The icon files by their size, decoded together the first time any size is asked for: the
+// window asks for none of them before it is shown.
+class IconFilesEngine final : public QIconEngine {
+public:
+    explicit IconFilesEngine(QList<std::pair<int, QString>> files)
+        : files_(std::move(files))
+    {
+    }
+
+    [[nodiscard]] QIconEngine *clone() const override { return new IconFilesEngine(files_); }
+    [[nodiscard]] QString key() const override { return QStringLiteral("brisvane-files"); }
+    [[nodiscard]] bool isNull() override { return files_.isEmpty(); }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().pixmap(size, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return decoded().pixmap(size, scale, mode, state);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().actualSize(size, mode, state);
+    }
+
+    // Known from the names, so the sizes cost no decoding.
+    [[nodiscard]] QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Normal || state != QIcon::Off) {
+            return {};
+        }
+        QList<QSize> sizes;
+        for (const auto &[size, path] : std::as_const(files_)) {
+            sizes.append(QSize(size, size));
+        }
+        return sizes;
+    }
+
+private:
+    const QIcon &decoded()
+    {
+        if (!decoded_) {
+            QIcon icon;
+            for (const auto &[size, path] : std::as_const(files_)) {
+                icon.addFile(path, QSize(size, size));
+            }
+            decoded_ = icon;
+        }
+        return *decoded_;
+    }
+
+    QList<std::pair<int, QString>> files_;
+    std::optional<QIcon> decoded_;
+};
+
+} // namespace
 
 QIcon ApplicationIcon(const QString &programFolder)
 {
-    QIcon icon;
+    QList<std::pair<int, QString>> files;
     const QDir folder(programFolder);
     for (int size : {16, 32, 48, 128, 256}) {
         const QString path = folder.filePath(QStringLiteral("brisvane-%1.png").arg(size));
         if (QFileInfo(path).isFile()) {
-            icon.addFile(path, QSize(size, size));
+            files.append({size, path});
         }
     }
-    if (icon.isNull()) {
+    if (files.isEmpty()) {
         return QIcon::fromTheme(QStringLiteral("brisvane"));
     }
-    return icon;
+    // The icon owns its engine.
+    return QIcon(new IconFilesEngine(std::move(files)));
 }

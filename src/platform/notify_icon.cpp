@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -72,12 +74,28 @@ void QtNotifyIcon::add(const QIcon &icon, const QString &tip)
     added_ = true;
     if (tray_) {
         showAddedIcon();
+    } else if (anyWindowShown()) {
+        QTimer::singleShot(0, this, [this] { showPendingIcon(); });
     } else {
-        QTimer::singleShot(0, this, [this] {
-            if (added_) {
-                showAddedIcon();
-            }
-        });
+        // Put in place once the program's window is on the screen (or after a while, should
+        // none be shown).
+        waitingForWindow_ = true;
+        QTimer::singleShot(windowWaitLimitMs, this, [this] { showPendingIcon(); });
+    }
+}
+
+bool QtNotifyIcon::anyWindowShown()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget *window) { return window->isVisible(); });
+}
+
+void QtNotifyIcon::showPendingIcon()
+{
+    waitingForWindow_ = false;
+    if (added_ && (!tray_ || !tray_->isVisible())) {
+        showAddedIcon();
     }
 }
 
@@ -167,6 +185,14 @@ bool QtNotifyIcon::eventFilter(QObject *watched, QEvent *event)
             if (code != 0) {
                 Q_EMIT message(code);
             }
+        }
+        break;
+    case QEvent::Expose:
+        // The desktop has put the window on the screen: its own work on it is done.
+        if (waitingForWindow_ && watched->isWindowType() &&
+            static_cast<QWindow *>(watched)->isExposed()) {
+            waitingForWindow_ = false;
+            QTimer::singleShot(0, this, [this] { showPendingIcon(); });
         }
         break;
     case QEvent::Hide:

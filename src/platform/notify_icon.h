@@ -53,8 +53,9 @@ Q_SIGNALS:
 // and a double activation as a double-click. A balloon that is clicked reports balloonClicked;
 // an XEmbed balloon that closes by itself reports balloonHidden.
 //
-// An icon added while the program starts is put in the notification area as soon as the event
-// loop runs, so that the main window is not kept waiting for the desktop's answer.
+// An icon added while the program starts is put in the notification area once a window of
+// the program is on the screen, so that the main window is not kept waiting for the desktop's
+// answer.
 class QtNotifyIcon final : public NotifyIcon {
     Q_OBJECT
 public:
@@ -80,10 +81,14 @@ private:
     // notification area, which a window that is being started should not wait for.
     QSystemTrayIcon &tray();
     void showAddedIcon();
+    void showPendingIcon();
+    [[nodiscard]] static bool anyWindowShown();
+    static constexpr int windowWaitLimitMs = 1000;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QIcon icon_;
     QString tip_;
     bool added_ = false;
+    bool waitingForWindow_ = false;
     QPointer<QWidget> xembed_;
     bool watching_ = false;
 };
