@@ -97,13 +97,14 @@ void Form1::Form_Load()
         ListView1->setColumnWidth(0, TwipsToPixels(6500, dpi));
     });
 
-    QString stored;
-    report.at(134, [&] { stored = settings.read(keys::files); });
+    // Kept in the bytes of the store: each entry is decoded on its own when it is split off.
+    QByteArray stored;
+    report.at(134, [&] { stored = settings.readListUtf8(); });
     bool restore = false;
     report.at(136, [&] { restore = !stored.isEmpty(); });
     if (restore) {
         QStringList pieces;
-        report.at(138, [&] { pieces = SplitStoredPlaylist(stored); });
+        report.at(138, [&] { pieces = SplitStoredPlaylistUtf8(stored); });
         report.reached(140);
         // The whole list in one step; should that fail, piece by piece, each failing piece
         // reported on its own and the rebuild going on with the next.

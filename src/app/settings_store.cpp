@@ -84,6 +84,15 @@ QString SettingsStore::read(const QString &key, const QString &defaultValue) con
     return readIni(key, defaultValue);
 }
 
+QByteArray SettingsStore::readListUtf8() const
+{
+    QFile list(listFileName_);
+    if (list.open(QIODevice::ReadOnly)) {
+        return list.readAll();
+    }
+    return readIni(keys::files, QString()).toUtf8();
+}
+
 QString SettingsStore::readIni(const QString &key, const QString &defaultValue) const
 {
     const QVariant value = settings_->value(address(key));

@@ -28,6 +28,8 @@ public:
     SettingsStore &operator=(const SettingsStore &) = delete;
 
     [[nodiscard]] QString read(const QString &key, const QString &defaultValue = QString()) const;
+    // The value of "Files" as UTF-8 bytes (empty when there is none), as its file holds it.
+    [[nodiscard]] QByteArray readListUtf8() const;
     [[nodiscard]] bool contains(const QString &key) const;
     void write(const QString &key, const QString &value);
 

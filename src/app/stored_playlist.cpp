@@ -33,3 +33,24 @@ QStringList SplitStoredPlaylist(const QString &stored)
     }
     return entries;
 }
+
+QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)
+{
+    static const QByteArray separator = storedPlaylistSeparator.toUtf8();
+    QStringList entries;
+    qsizetype start = 0;
+    while (start <= stored.size()) {
+        qsizetype end = stored.indexOf(separator, start);
+        if (end < 0) {
+            end = stored.size();
+        }
+        const QByteArrayView piece = stored.sliced(start, end - start);
+        const bool blank =
+            std::all_of(piece.cbegin(), piece.cend(), [](char byte) { return byte == ' '; });
+        if (!blank) {
+            entries.append(QString::fromUtf8(piece));
+        }
+        start = end + separator.size();
+    }
+    return entries;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||
 // not blank. Blank means empty or made of spaces (U+0020) only; a kept piece is returned
 // unchanged, spaces included. The trailing separator's empty last piece is dropped with them.
 [[nodiscard]] QStringList SplitStoredPlaylist(const QString &stored);
+// The same from the stored text's UTF-8 bytes: each entry is decoded on its own, so a long list
+// is never decoded into one text first. (The separator is ASCII, which no multi-byte UTF-8
+// sequence contains, so the pieces are those of the decoded text.)
+[[nodiscard]] QStringList SplitStoredPlaylistUtf8(QByteArrayView stored);
 
 // True when a piece is empty or made only of spaces (U+0020).
 [[nodiscard]] bool IsBlankPiece(QStringView piece);

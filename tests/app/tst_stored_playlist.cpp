@@ -45,6 +45,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QStringList, entries);
         QCOMPARE(SplitStoredPlaylist(stored), entries);
+        QCOMPARE(SplitStoredPlaylistUtf8(stored.toUtf8()), entries);
     }
 
     void store_data()
