@@ -52,7 +52,11 @@ void ListEntriesModel::appendAll(const QStringList &texts)
     }
     const int first = static_cast<int>(texts_.size());
     beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
-    texts_.append(texts);
+    if (texts_.isEmpty()) {
+        texts_ = texts; // shares the caller's entries instead of copying them one by one
+    } else {
+        texts_.append(texts);
+    }
     endInsertRows();
 }
 
