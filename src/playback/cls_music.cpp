@@ -93,6 +93,13 @@ struct clsMusic::Impl {
 
     // The state asked for last is PAUSED with this flag: the player is stopped where it was.
     bool stopped = false;
+    // Stopped with the pipeline taken down to READY, which closes its sound-server stream: an
+    // open stream, even a silent one, keeps the sound client's thread waking all the time the
+    // player sits stopped. Position and duration are kept here meanwhile; the first call that
+    // needs the pipeline again prerolls it and seeks back to releasedAt.
+    bool released = false;
+    double releasedAt = 0.0;
+    double releasedDuration = 0.0;
     // The stream has ended; Position reads the duration until a seek or a new file.
     bool ended = false;
     double endDuration = 0.0;
@@ -143,7 +150,9 @@ struct clsMusic::Impl {
             busWatch = 0;
         }
         if (pipeline != nullptr && retireLater) {
-            gst_element_set_state(pipeline, GST_STATE_PAUSED);
+            if (!released) {
+                gst_element_set_state(pipeline, GST_STATE_PAUSED);
+            }
             retired.push_back(std::exchange(pipeline, nullptr));
             QMetaObject::invokeMethod(
                 &notifier, [this] { takeDownRetired(); }, Qt::QueuedConnection);
@@ -163,9 +172,43 @@ struct clsMusic::Impl {
             pipeline = nullptr;
         }
         stopped = false;
+        released = false;
         ended = false;
         endDuration = 0.0;
         atStart = false;
+    }
+
+    // Stops where it is. A video file keeps its prerolled pipeline so that its frame and size
+    // stay; a sound file gives its stream back to the sound server.
+    void stop()
+    {
+        if (!released && !hasVideo) {
+            releasedDuration = queryDuration();
+            releasedAt = position();
+            released = true;
+            gst_element_set_state(pipeline, GST_STATE_READY);
+        } else if (!released) {
+            gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        }
+        stopped = true;
+    }
+
+    // Prerolls a released pipeline again (bounded wait, as a load) and puts it back where it
+    // stopped. A stream that had ended stays ended: seeking to its very end would report the
+    // end once more.
+    void reacquire()
+    {
+        if (!released) {
+            return;
+        }
+        released = false;
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        gst_element_get_state(pipeline, nullptr, nullptr, prerollLimit);
+        if (!ended && (releasedAt > 0.0 || rate != 1.0)) {
+            seek(releasedAt);
+            // Prerolled at the new place, so that Position reads it from here on.
+            gst_element_get_state(pipeline, nullptr, nullptr, prerollLimit);
+        }
     }
 
     // Reads what the pipeline has said since the last call.
@@ -185,7 +228,7 @@ struct clsMusic::Impl {
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_EOS:
             if (!ended) {
-                endDuration = queryDuration();
+                endDuration = knownDuration();
                 ended = true;
                 notifyEndOfStream();
             }
@@ -231,13 +274,19 @@ struct clsMusic::Impl {
         return toSeconds(length);
     }
 
+    // A released pipeline cannot answer: its length was kept when it stopped.
+    [[nodiscard]] double knownDuration() const
+    {
+        return released ? releasedDuration : queryDuration();
+    }
+
     [[nodiscard]] double duration()
     {
         readBus();
         if (ended) {
             return endDuration;
         }
-        return queryDuration();
+        return knownDuration();
     }
 
     [[nodiscard]] double position()
@@ -248,6 +297,9 @@ struct clsMusic::Impl {
         }
         if (ended) {
             return endDuration;
+        }
+        if (released) {
+            return releasedAt;
         }
         gint64 at = 0;
         if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &at) || at < 0) {
@@ -263,6 +315,10 @@ struct clsMusic::Impl {
         }
         ended = false;
         atStart = false;
+        if (released) {
+            releasedAt = seconds; // taken there when the pipeline is needed again
+            return;
+        }
         gst_element_seek(pipeline, rate, GST_FORMAT_TIME,
                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                          GST_SEEK_TYPE_SET, static_cast<gint64>(toClockTime(seconds)),
@@ -409,11 +465,12 @@ struct clsMusic::Impl {
         if (pipeline == nullptr) {
             return;
         }
+        const double length = knownDuration();
         double target = seconds;
         if (!(target >= 0.0)) {
             target = 0.0;
-        } else if (target > queryDuration()) {
-            target = queryDuration();
+        } else if (target > length) {
+            target = length;
         }
         if (target == 0.0 && atStart) {
             return; // a fresh pipeline already stands there
@@ -522,6 +579,7 @@ void clsMusic::Play()
         setPosition(0.0);
     }
     if (d->loaded()) {
+        d->reacquire();
         d->atStart = false;
         d->stopped = false;
         gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
@@ -533,6 +591,7 @@ void clsMusic::Pause()
 {
     d->readBus();
     if (d->loaded()) {
+        d->reacquire();
         d->stopped = false;
         gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
         d->tellRunning(false);
@@ -543,8 +602,7 @@ void clsMusic::StopPlaying()
 {
     d->readBus();
     if (d->loaded()) {
-        gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
-        d->stopped = true;
+        d->stop();
         d->tellRunning(false);
     }
 }
@@ -625,6 +683,17 @@ bool clsMusic::HasAudio() const
 bool clsMusic::HasVideo() const
 {
     return d->hasVideo;
+}
+
+bool clsMusic::HoldsSoundStream() const
+{
+    if (!d->loaded()) {
+        return false;
+    }
+    GST_OBJECT_LOCK(d->pipeline);
+    const GstState current = GST_STATE(d->pipeline);
+    GST_OBJECT_UNLOCK(d->pipeline);
+    return current >= GST_STATE_PAUSED;
 }
 
 void clsMusic::setEndOfStreamHandler(std::function<void()> handler)

@@ -36,7 +36,8 @@ public:
     // Starts or resumes; a track whose Position equals its duration restarts from 0.
     void Play();
     void Pause();
-    // Stops where it is: the position stays, Play resumes from it.
+    // Stops where it is: the position stays, Play resumes from it. The sound stream is closed
+    // meanwhile (not for a video file, whose frame stays shown).
     void StopPlaying();
     // Seconds from the start. Once the stream has ended this reads exactly duration().
     [[nodiscard]] double Position();
@@ -56,6 +57,9 @@ public:
     void setBalance(int balance);
     [[nodiscard]] bool HasAudio() const;
     [[nodiscard]] bool HasVideo() const;
+    // True while the pipeline is prerolled and so holds its sound stream open: playing, paused,
+    // or a new file waiting at its start. A stopped sound file gives its stream back.
+    [[nodiscard]] bool HoldsSoundStream() const;
 
     // Called on the main thread, from the event loop, when the stream of the loaded file has
     // ended (seen on the bus at once, or by the next member call that reads the bus).

@@ -189,6 +189,65 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player.Position() > stoppedAt + 0.05, 3000);
     }
 
+    void stopGivesTheSoundStreamBackAndPlayResumes()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.setVolume(-1200);
+        player.Play();
+        QVERIFY(player.HoldsSoundStream());
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.3, 3000);
+        player.StopPlaying();
+        QVERIFY(!player.HoldsSoundStream());
+        const double stoppedAt = player.Position();
+        QVERIFY(stoppedAt > 0.3 && stoppedAt < 1.0);
+        QVERIFY(std::abs(player.duration() - 1.0) < 0.02);
+        QCOMPARE(player.State(), 0);
+
+        player.Play();
+        QVERIFY(player.HoldsSoundStream());
+        QCOMPARE(player.State(), 1);
+        QCOMPARE(player.Volume(), -1200);
+        // Resumed where it stopped, not from the start.
+        QVERIFY(player.Position() >= stoppedAt - 0.02);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > stoppedAt + 0.1, 3000);
+    }
+
+    void stoppedAfterTheEndStillReadsTheDuration()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(shortTrack_);
+        QVERIFY(playToEnd(player));
+        player.StopPlaying();
+        QVERIFY(!player.HoldsSoundStream());
+        QCOMPARE(player.Position(), player.duration());
+        QVERIFY(player.duration() > 0.0);
+        bool endedAgain = false;
+        player.setEndOfStreamHandler([&] { endedAgain = true; });
+        player.Pause();
+        QCOMPARE(player.State(), 2);
+        QCOMPARE(player.Position(), player.duration());
+        QTest::qWait(100);
+        QVERIFY(!endedAgain);
+        player.Play();
+        QVERIFY(player.Position() < 0.15);
+        QTRY_VERIFY_WITH_TIMEOUT(endedAgain, 3000);
+    }
+
+    void positionSetWhileStoppedIsWherePlayStarts()
+    {
+        clsMusic player(realTimeSink);
+        player.setFileName(secondTrack_);
+        player.Play();
+        player.StopPlaying();
+        player.setPosition(0.6);
+        QCOMPARE(player.Position(), 0.6);
+        QVERIFY(!player.HoldsSoundStream());
+        player.Play();
+        QVERIFY(player.Position() >= 0.58);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.7, 3000);
+    }
+
     void endReadsExactlyTheDurationAndPlayRestarts()
     {
         clsMusic player(realTimeSink);
