@@ -32,31 +32,21 @@ player="$build/src/brisvane"
 
 work=$(mktemp -d)
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
-export PULSE_SERVER="unix:$work/pulse/native" QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+# shellcheck source=bench/private-sound-server.sh
+. "$root/bench/private-sound-server.sh"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 player_pid=""
 finish() {
   if [ -n "$player_pid" ]; then kill "$player_pid" 2>/dev/null || true; fi
-  if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
-    kill "$(cat "$PULSE_RUNTIME_PATH/pid")" 2>/dev/null || true
-  fi
+  stop_private_sound_server
   rm -rf "$work"
 }
 trap finish EXIT
 
-# As root the server must be told that it is a per-user one (--system=false).
-pulseaudio -n --daemonize=yes --system=false --exit-idle-time=-1 --use-pid-file=yes \
-  --log-target=file:"$work/pulseaudio.log" \
-  --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=bench rate=44100 channels=2" >/dev/null 2>&1
-for _ in $(seq 50); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl set-default-sink bench
+start_private_sound_server "$work"
 
 # One track, longer than the measurement, already in the stored list.
 track="$work/tone.flac"

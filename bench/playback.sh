@@ -29,28 +29,17 @@ fi
 driver="$build/bench/playback_driver"
 
 work=$(mktemp -d)
-export HOME="$work" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
-export PULSE_SERVER="unix:$work/pulse/native" QT_QPA_PLATFORM=offscreen
-mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+export HOME="$work" QT_QPA_PLATFORM=offscreen
+# shellcheck source=bench/private-sound-server.sh
+. "$root/bench/private-sound-server.sh"
 
 stop_server() {
-  if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
-    kill "$(cat "$PULSE_RUNTIME_PATH/pid")" 2>/dev/null || true
-  fi
+  stop_private_sound_server
   rm -rf "$work"
 }
 trap stop_server EXIT
 
-# As root the server must be told that it is a per-user one (--system=false).
-pulseaudio -n --daemonize=yes --system=false --exit-idle-time=-1 --use-pid-file=yes \
-  --log-target=file:"$work/pulseaudio.log" \
-  --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=bench rate=44100 channels=2" >/dev/null 2>&1
-for _ in $(seq 50); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl set-default-sink bench
+start_private_sound_server "$work"
 
 # Tracks: tones of a few pitches, made by GStreamer's FLAC encoder.
 tone() { # path duration_ms frequency
