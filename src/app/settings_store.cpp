@@ -67,19 +67,8 @@ void SettingsStore::keepDamagedCopy()
 
 QString SettingsStore::read(const QString &key, const QString &defaultValue) const
 {
-    if (key == keys::files) {
-        QFile list(listFileName_);
-        if (list.open(QIODevice::ReadOnly)) {
-            // Decoded straight from the file's pages: a long list is not copied in bytes first.
-            const qint64 size = list.size();
-            if (size > 0) {
-                if (const uchar *bytes = list.map(0, size); bytes != nullptr) {
-                    return QString::fromUtf8(reinterpret_cast<const char *>(bytes),
-                                             static_cast<qsizetype>(size));
-                }
-            }
-            return QString::fromUtf8(list.readAll());
-        }
+    if (key == keys::files && QFileInfo::exists(listFileName_)) {
+        return QString::fromUtf8(readListUtf8());
     }
     return readIni(key, defaultValue);
 }

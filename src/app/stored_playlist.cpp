@@ -17,21 +17,9 @@ QString JoinStoredPlaylist(const QStringList &entries)
     return stored;
 }
 
-bool IsBlankPiece(QStringView piece)
-{
-    return std::all_of(piece.cbegin(), piece.cend(),
-                       [](QChar character) { return character == QLatin1Char(' '); });
-}
-
 QStringList SplitStoredPlaylist(const QString &stored)
 {
-    QStringList entries;
-    for (const QStringView piece : QStringView(stored).tokenize(storedPlaylistSeparator)) {
-        if (!IsBlankPiece(piece)) {
-            entries.append(piece.toString());
-        }
-    }
-    return entries;
+    return SplitStoredPlaylistUtf8(stored.toUtf8());
 }
 
 QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)

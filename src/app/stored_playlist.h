@@ -19,6 +19,3 @@ inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||
 // is never decoded into one text first. (The separator is ASCII, which no multi-byte UTF-8
 // sequence contains, so the pieces are those of the decoded text.)
 [[nodiscard]] QStringList SplitStoredPlaylistUtf8(QByteArrayView stored);
-
-// True when a piece is empty or made only of spaces (U+0020).
-[[nodiscard]] bool IsBlankPiece(QStringView piece);

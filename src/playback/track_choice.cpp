@@ -23,11 +23,6 @@ int DrawAgainWhileSame(ClockRandom &random, int count, int entry, int lastPlayed
     return entry;
 }
 
-int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed)
-{
-    return DrawAgainWhileSame(random, count, DrawEntry(random, count), lastPlayed);
-}
-
 int NextInOrder(int selected, int count, bool goBack)
 {
     if (goBack) {

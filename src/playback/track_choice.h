@@ -14,9 +14,6 @@ class ClockRandom;
 // lastPlayed 0 means no entry to avoid: the first draw stands.
 [[nodiscard]] int DrawAgainWhileSame(ClockRandom &random, int count, int entry, int lastPlayed);
 
-// The whole random choice: a first draw, then DrawAgainWhileSame.
-[[nodiscard]] int DrawEntryOtherThan(ClockRandom &random, int count, int lastPlayed);
-
 // The in-order move from the selected entry (1-based), wrapping at both ends.
 [[nodiscard]] int NextInOrder(int selected, int count, bool goBack);
 

@@ -23,6 +23,24 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A settings path that cannot be written, even by root: its folder is a regular file.
+// unblock() makes it an ordinary, writable folder again.
+struct BlockedSettingsFolder {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("config"));
+
+    BlockedSettingsFolder() { writeFile(folder, "a file where the folder should be"); }
+    [[nodiscard]] QString path(const QString &name = QStringLiteral("Quennet.conf")) const
+    {
+        return folder + QLatin1Char('/') + name;
+    }
+    void unblock() const
+    {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+    }
+};
+
 } // namespace
 
 class SettingsStoreTest : public QObject {
@@ -78,32 +96,27 @@ private Q_SLOTS:
     // As root a read-only folder does not refuse anything: a path below a regular file does.
     void refusedWriteThrowsEveryTime()
     {
-        QTemporaryDir dir;
-        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
-        writeFile(blocker, "x");
-        SettingsStore store(blocker + QStringLiteral("/Quennet.conf"));
+        const BlockedSettingsFolder blocked;
+        SettingsStore store(blocked.path());
         for (int attempt = 0; attempt < 3; ++attempt) {
             QVERIFY_THROWS_EXCEPTION(AppError,
                                      store.write(keys::volumeLevel, QStringLiteral("40")));
         }
         // Reads still answer: with the value of this run, which waits for a write that succeeds.
         QCOMPARE(store.read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("40"));
-        QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/Quennet.conf")));
+        QVERIFY(!QFileInfo::exists(blocked.path()));
     }
 
     // One refusal does not taint later writes once the disk takes them again, and the refused
     // value goes to disk with the first write that succeeds.
     void writeAfterARefusalSucceeds()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("config"));
-        writeFile(folder, "a file where the folder should be");
-        const QString path = folder + QStringLiteral("/Quennet.conf");
+        const BlockedSettingsFolder blocked;
+        const QString path = blocked.path();
         SettingsStore store(path);
         QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::option1, QStringLiteral("0")));
 
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().mkpath(folder));
+        blocked.unblock();
         store.write(keys::option2, QStringLiteral("1"));
         SettingsStore fresh(path);
         QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
@@ -136,15 +149,12 @@ private Q_SLOTS:
     // A value the disk refused is written again when asked, also when it is the same value.
     void sameValueAfterARefusalIsWrittenAgain()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("config"));
-        writeFile(folder, "a file where the folder should be");
-        const QString path = folder + QStringLiteral("/Quennet.conf");
+        const BlockedSettingsFolder blocked;
+        const QString path = blocked.path();
         SettingsStore store(path);
         QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::option1, QStringLiteral("0")));
 
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().mkpath(folder));
+        blocked.unblock();
         store.write(keys::option1, QStringLiteral("0"));
         QCOMPARE(SettingsStore(path).read(keys::option1), QStringLiteral("0"));
     }
@@ -240,10 +250,8 @@ private Q_SLOTS:
 
     void refusedListWriteThrowsEveryTime()
     {
-        QTemporaryDir dir;
-        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
-        writeFile(blocker, "x");
-        SettingsStore store(blocker + QStringLiteral("/Quennet.ini"));
+        const BlockedSettingsFolder blocked;
+        SettingsStore store(blocked.path(QStringLiteral("Quennet.ini")));
         for (int attempt = 0; attempt < 3; ++attempt) {
             QVERIFY_THROWS_EXCEPTION(
                 AppError, store.write(keys::files, QStringLiteral("a||MySeparator12||")));

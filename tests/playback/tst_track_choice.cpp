@@ -10,6 +10,14 @@
 #include <QTest>
 #include <sys/stat.h>
 
+namespace {
+// The whole random choice as the window makes it: a first draw, then the redraws.
+int chooseAtRandom(ClockRandom &random, int count, int lastPlayed)
+{
+    return DrawAgainWhileSame(random, count, DrawEntry(random, count), lastPlayed);
+}
+} // namespace
+
 class TestTrackChoice : public QObject {
     Q_OBJECT
 
@@ -85,7 +93,7 @@ private Q_SLOTS:
         for (double value : uniforms) {
             random.uniforms.enqueue(value);
         }
-        QCOMPARE(DrawEntryOtherThan(random, count, lastPlayed), entry);
+        QCOMPARE(chooseAtRandom(random, count, lastPlayed), entry);
         QCOMPARE(random.uniforms.size(), drawsLeft);
     }
 
@@ -98,7 +106,7 @@ private Q_SLOTS:
         QList<int> seen(count + 1, 0);
         int last = 1;
         for (int i = 0; i < draws; ++i) {
-            const int entry = DrawEntryOtherThan(random, count, last);
+            const int entry = chooseAtRandom(random, count, last);
             QVERIFY(entry >= 1 && entry <= count);
             QVERIFY(entry != last);
             ++seen[entry];
