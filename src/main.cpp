@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
+#include "app/stored_playlist_prefetch.h"
 #include "app/termination_signals.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The settings are opened before the toolkit, so that the stored list can be read and
+    // split on a thread of its own while the toolkit connects to the display.
+    SettingsStore settings;
+    StoredPlaylistPrefetch storedPlaylist(settings.listFileName());
     QApplication app(argc, argv);
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
@@ -22,11 +27,11 @@ int main(int argc, char *argv[])
     SystemClockRandom clock;
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
-    SettingsStore settings;
     const QString programFolder =
         ChooseProgramFolder(QCoreApplication::applicationDirPath(),
                             InstalledDataFolder(QCoreApplication::applicationDirPath()));
-    Form1 form({messages, clock, opener, dialogs, settings, programFolder, QString()});
+    Form1 form(
+        {messages, clock, opener, dialogs, settings, programFolder, QString(), &storedPlaylist});
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
                      [&form] { form.End(); });

@@ -8,6 +8,7 @@
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
+#include "app/stored_playlist_prefetch.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -97,14 +99,24 @@ void Form1::Form_Load()
         ListView1->setColumnWidth(0, TwipsToPixels(6500, dpi));
     });
 
-    // Kept in the bytes of the store: each entry is decoded on its own when it is split off.
+    // Read ahead when the program could (a long list is split while the window is being
+    // built); otherwise kept in the bytes of the store, each entry decoded on its own when it
+    // is split off.
+    std::optional<QStringList> prefetched;
+    if (services().storedPlaylist != nullptr) {
+        prefetched = services().storedPlaylist->take();
+    }
     QByteArray stored;
-    report.at(134, [&] { stored = settings.readListUtf8(); });
+    if (!prefetched) {
+        report.at(134, [&] { stored = settings.readListUtf8(); });
+    }
     bool restore = false;
-    report.at(136, [&] { restore = !stored.isEmpty(); });
+    report.at(136, [&] { restore = prefetched ? !prefetched->isEmpty() : !stored.isEmpty(); });
     if (restore) {
         QStringList pieces;
-        report.at(138, [&] { pieces = SplitStoredPlaylistUtf8(stored); });
+        report.at(138, [&] {
+            pieces = prefetched ? *std::move(prefetched) : SplitStoredPlaylistUtf8(stored);
+        });
         report.reached(140);
         // The whole list in one step; should that fail, piece by piece, each failing piece
         // reported on its own and the rebuild going on with the next.

@@ -7,6 +7,7 @@ class ClockRandom;
 class UrlOpener;
 class FileDialogs;
 class SettingsStore;
+class StoredPlaylistPrefetch;
 
 // What the main window needs from outside itself. The program passes the real ones; tests pass
 // fakes (tests/support) so that nothing is shown, launched or left behind.
@@ -20,4 +21,6 @@ struct Services {
     QString programFolder;
     // A gst-launch description of the audio sink; empty for the desktop's default sink.
     QString audioSink;
+    // The stored list, read and split ahead of the start-up; none: the start-up reads it.
+    StoredPlaylistPrefetch *storedPlaylist = nullptr;
 };

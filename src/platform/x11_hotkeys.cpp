@@ -111,36 +111,49 @@ int X11HotKeys::addAtom(const QByteArray &name)
     return reply ? static_cast<int>(reply->atom) : 0;
 }
 
-std::uint8_t X11HotKeys::keycodeFor(std::uint32_t keysym) const
+const X11HotKeys::KeyboardMap &X11HotKeys::keyboardMap()
 {
-    const xcb_setup_t *setup = xcb_get_setup(connection_);
-    const std::uint8_t first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    const XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<std::uint8_t>(count)),
-        nullptr));
-    if (!reply || reply->keysyms_per_keycode == 0) {
-        return 0;
+    if (keyboardMap_) {
+        return *keyboardMap_;
     }
-    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
-    const int perKeycode = reply->keysyms_per_keycode;
-    const int total = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    KeyboardMap map;
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    map.firstKeycode = setup->min_keycode;
+    map.keycodeCount = setup->max_keycode - setup->min_keycode + 1;
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+        connection_,
+        xcb_get_keyboard_mapping(connection_, map.firstKeycode,
+                                 static_cast<std::uint8_t>(map.keycodeCount)),
+        nullptr));
+    if (reply && reply->keysyms_per_keycode != 0) {
+        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        map.keysymsPerKeycode = reply->keysyms_per_keycode;
+        map.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
+    }
+    map.numLockMask = numLockMaskFor(map);
+    keyboardMap_ = std::move(map);
+    return *keyboardMap_;
+}
+
+std::uint8_t X11HotKeys::keycodeIn(const KeyboardMap &map, std::uint32_t keysym)
+{
+    const int total = static_cast<int>(map.keysyms.size());
     // The first column is the unshifted symbol; letters are matched in either case.
     const std::uint32_t upper = (keysym >= 0x61 && keysym <= 0x7a) ? keysym - 0x20 : keysym;
-    for (int column = 0; column < perKeycode; ++column) {
-        for (int index = 0; index < count; ++index) {
-            const int at = index * perKeycode + column;
-            if (at < total && (keysyms[at] == keysym || keysyms[at] == upper)) {
-                return static_cast<std::uint8_t>(first + index);
+    for (int column = 0; column < map.keysymsPerKeycode; ++column) {
+        for (int index = 0; index < map.keycodeCount; ++index) {
+            const int at = index * map.keysymsPerKeycode + column;
+            if (at < total && (map.keysyms[at] == keysym || map.keysyms[at] == upper)) {
+                return static_cast<std::uint8_t>(map.firstKeycode + index);
             }
         }
     }
     return 0;
 }
 
-std::uint16_t X11HotKeys::numLockMask() const
+std::uint16_t X11HotKeys::numLockMaskFor(const KeyboardMap &map) const
 {
-    const std::uint8_t numLock = keycodeFor(keysymNumLock);
+    const std::uint8_t numLock = keycodeIn(map, keysymNumLock);
     const XcbReply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
         connection_, xcb_get_modifier_mapping(connection_), nullptr));
     if (numLock != 0 && reply) {
@@ -157,16 +170,6 @@ std::uint16_t X11HotKeys::numLockMask() const
     return XCB_MOD_MASK_2; // where NumLock sits on nearly every keyboard map
 }
 
-bool X11HotKeys::grabChecked(std::uint8_t keycode, std::uint16_t mask)
-{
-    // owner_events false: the presses always come to the root window, also while one of our
-    // own windows has the focus, so that the filter sees them in one place.
-    const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, mask, keycode,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
-    return !error;
-}
-
 void X11HotKeys::ungrab(std::uint8_t keycode, std::uint16_t mask)
 {
     xcb_ungrab_key(connection_, keycode, root_, mask);
@@ -177,27 +180,33 @@ bool X11HotKeys::registerHotKey(int id, unsigned modifiers, unsigned virtualKey)
     if (connection_ == nullptr) {
         return false;
     }
+    const KeyboardMap &map = keyboardMap();
     const std::uint32_t keysym = KeysymForVirtualKey(virtualKey);
-    const std::uint8_t keycode = keysym != 0 ? keycodeFor(keysym) : 0;
+    const std::uint8_t keycode = keysym != 0 ? keycodeIn(map, keysym) : 0;
     if (keycode == 0) {
         return false;
     }
     const std::uint16_t base = X11ModifierMask(modifiers);
-    const std::uint16_t numLock = numLockMask();
     const std::array<std::uint16_t, 4> variants{
         base, static_cast<std::uint16_t>(base | XCB_MOD_MASK_LOCK),
-        static_cast<std::uint16_t>(base | numLock),
-        static_cast<std::uint16_t>(base | XCB_MOD_MASK_LOCK | numLock)};
-
+        static_cast<std::uint16_t>(base | map.numLockMask),
+        static_cast<std::uint16_t>(base | XCB_MOD_MASK_LOCK | map.numLockMask)};
+    // All four grabs go out together and are checked afterwards: one wait for the server
+    // instead of four. owner_events false: the presses always come to the root window, also
+    // while one of our own windows has the focus, so that the filter sees them in one place.
+    std::array<xcb_void_cookie_t, 4> cookies{};
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        cookies[i] = xcb_grab_key_checked(connection_, 0, root_, variants[i], keycode,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    }
     Grab grab{id, keycode, base, {}};
-    for (std::uint16_t mask : variants) {
-        if (grabChecked(keycode, mask)) {
-            grab.grabbedMasks.push_back(mask);
-        } else if (mask == base) {
-            // Another client holds the plain combination: the hot key is not ours to take.
-            break;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookies[i]));
+        if (!error) {
+            grab.grabbedMasks.push_back(variants[i]);
         }
     }
+    // Another client holds the plain combination: the hot key is not ours to take.
     const bool plainGrabbed = !grab.grabbedMasks.empty() && grab.grabbedMasks.front() == base;
     if (!plainGrabbed) {
         for (std::uint16_t mask : grab.grabbedMasks) {
@@ -216,6 +225,10 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
         return false;
     }
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+        keyboardMap_.reset(); // read again for the next key registered
+        return false;
+    }
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -65,13 +66,24 @@ private:
         std::vector<std::uint16_t> grabbedMasks;
     };
 
-    [[nodiscard]] std::uint8_t keycodeFor(std::uint32_t keysym) const;
-    [[nodiscard]] std::uint16_t numLockMask() const;
-    [[nodiscard]] bool grabChecked(std::uint8_t keycode, std::uint16_t mask);
+    // The keyboard map as the server last gave it: read once for all the keys registered
+    // together, and read again after the server reports a change of the map.
+    struct KeyboardMap {
+        std::uint8_t firstKeycode = 0;
+        int keycodeCount = 0;
+        int keysymsPerKeycode = 0;
+        std::vector<std::uint32_t> keysyms;
+        std::uint16_t numLockMask = 0;
+    };
+
+    const KeyboardMap &keyboardMap();
+    [[nodiscard]] static std::uint8_t keycodeIn(const KeyboardMap &map, std::uint32_t keysym);
+    [[nodiscard]] std::uint16_t numLockMaskFor(const KeyboardMap &map) const;
     void ungrab(std::uint8_t keycode, std::uint16_t mask);
 
     Handler onHotKey_;
     xcb_connection_t *connection_ = nullptr;
     std::uint32_t root_ = 0;
     std::vector<Grab> grabs_;
+    std::optional<KeyboardMap> keyboardMap_;
 };

@@ -1,6 +1,9 @@
 #include "app/stored_playlist.h"
+#include "app/stored_playlist_prefetch.h"
 #include "support/form_harness.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -108,6 +111,72 @@ private Q_SLOTS:
             QCOMPARE(next.ListView1->ListItems().Item(count).Text(), paths.last());
         }
         QCOMPARE(second.messages.texts(), QStringList());
+    }
+
+    // The list read ahead on its own thread is the list that splitting the file gives; without
+    // a readable file there is nothing, so that the start-up reads the store itself.
+    void prefetch_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<std::optional<QStringList>>("entries");
+
+        QTest::newRow("entries") << true
+                                 << (QStringLiteral("/m/a.flac") + sep + QStringLiteral("  ") +
+                                     sep + QStringLiteral("/m/Größe.flac") + sep)
+                                        .toUtf8()
+                                 << std::optional<QStringList>(
+                                        QStringList{QStringLiteral("/m/a.flac"),
+                                                    QStringLiteral("/m/Größe.flac")});
+        QTest::newRow("empty file is the empty list")
+            << true << QByteArray() << std::optional<QStringList>(QStringList());
+        QTest::newRow("no file") << false << QByteArray() << std::optional<QStringList>();
+    }
+
+    void prefetch()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(QByteArray, contents);
+        QFETCH(std::optional<QStringList>, entries);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("list.txt"));
+        if (fileExists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        StoredPlaylistPrefetch prefetch(path);
+        QCOMPARE(prefetch.take(), entries);
+        QCOMPARE(prefetch.take(), std::optional<QStringList>()); // taken once only
+    }
+
+    // The start-up takes the list read ahead; where there is none it reads the store.
+    void startUpTakesTheListReadAhead_data()
+    {
+        QTest::addColumn<bool>("readAheadFromTheStore");
+        QTest::newRow("read ahead") << true;
+        QTest::newRow("nothing read ahead") << false;
+    }
+
+    void startUpTakesTheListReadAhead()
+    {
+        QFETCH(bool, readAheadFromTheStore);
+        const QStringList paths{QStringLiteral("/m/b.flac"), QStringLiteral("/m/a b.flac"),
+                                QStringLiteral("/m/東京.flac")};
+        FormHarness harness;
+        harness.settings->write(keys::files, JoinStoredPlaylist(paths));
+        const QString listFile = readAheadFromTheStore ? harness.settings->listFileName()
+                                                       : harness.settingsPath() + ".absent";
+        StoredPlaylistPrefetch prefetch(listFile);
+        harness.storedPlaylist = &prefetch;
+
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(form.ListView1->Texts(), paths);
+        QCOMPARE(form.ListView1->SelectedItem().Index(), 1);
+        QCOMPARE(harness.messages.texts(), QStringList());
+        QCOMPARE(prefetch.take(), std::optional<QStringList>()); // the start-up took it
     }
 };
 

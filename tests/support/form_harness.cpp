@@ -19,8 +19,8 @@ std::unique_ptr<SettingsStore> FormHarness::reopenSettings() const
 Form1 &FormHarness::form()
 {
     if (!form_) {
-        form_ = std::make_unique<Form1>(
-            Services{messages, clock, opener, dialogs, *settings, programDir.path(), audioSink_});
+        form_ = std::make_unique<Form1>(Services{messages, clock, opener, dialogs, *settings,
+                                                 programDir.path(), audioSink_, storedPlaylist});
     }
     return *form_;
 }

@@ -28,6 +28,8 @@ public:
     FakeUrlOpener opener;
     FakeFileDialogs dialogs;
     std::unique_ptr<SettingsStore> settings;
+    // The stored list read ahead, as the program does; none: the start-up reads the store.
+    StoredPlaylistPrefetch *storedPlaylist = nullptr;
 
 private:
     QString audioSink_;

@@ -1,0 +1,56 @@
+#include "app/stored_playlist_prefetch.h"
+
+#include "app/stored_playlist.h"
+
+#include <QFile>
+#include <new>
+#include <utility>
+
+namespace {
+
+// The file's bytes, mapped rather than copied where the file allows it: a long list is then
+// split straight from the page cache, without first filling a buffer as large as the file.
+QByteArray contentsOf(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (const uchar *mapped = file.map(0, size)) {
+            // Valid until the file is closed, which is after the split. The store never shrinks
+            // the file in place (it renames a new file over it), so the mapping stays whole.
+            return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
+        }
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
+{
+    reader_ = std::thread([this, fileName = std::move(listFileName)] {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        try {
+            entries_ = SplitStoredPlaylistUtf8(contentsOf(file));
+        } catch (const std::bad_alloc &) {
+            entries_.reset();
+        }
+    });
+}
+
+StoredPlaylistPrefetch::~StoredPlaylistPrefetch()
+{
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+std::optional<QStringList> StoredPlaylistPrefetch::take()
+{
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+    return std::exchange(entries_, std::nullopt);
+}
