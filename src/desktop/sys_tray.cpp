@@ -6,33 +6,60 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
-// The control's own picture: a white Q on blue, the mark that the minimise balloon names.
-QIcon ownPicture()
-{
-    QIcon icon;
-    for (int size : {16, 22, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(QColor(0x1f, 0x4f, 0xd8));
-        QPainter painter(&pixmap);
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setBold(true);
-        font.setPixelSize(size * 13 / 16);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-        painter.end();
-        icon.addPixmap(pixmap);
+// The control's own picture: a white Q on blue, the mark that the minimise balloon names. It is
+// painted at the size asked for when something first draws it, which is once the icon is in
+// the notification area, so that none of it is done while the program starts.
+class OwnPictureEngine final : public QIconEngine {
+public:
+    [[nodiscard]] QIconEngine *clone() const override { return new OwnPictureEngine; }
+    [[nodiscard]] QString key() const override { return QStringLiteral("brisvane-own-picture"); }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->drawPixmap(rect, picture(rect.size()));
     }
-    return icon;
-}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return picture(size);
+    }
+
+    [[nodiscard]] QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(32, 32)};
+    }
+
+private:
+    QPixmap picture(QSize size)
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap &pixmap = painted_[side];
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(side, side);
+            pixmap.fill(QColor(0x1f, 0x4f, 0xd8));
+            QPainter painter(&pixmap);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setBold(true);
+            font.setPixelSize(std::max(1, side * 13 / 16));
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Q"));
+        }
+        return pixmap;
+    }
+
+    std::map<int, QPixmap> painted_;
+};
 
 int utf8Length(char32_t codePoint)
 {
@@ -83,7 +110,7 @@ int BalloonTimeoutMs(int timeoutSeconds)
 
 cSysTray::cSysTray(QObject *parent)
     : QObject(parent)
-    , trayIcon_(ownPicture())
+    , trayIcon_(new OwnPictureEngine) // the icon owns its engine
 {
 }
 

@@ -5,6 +5,7 @@
 #include "support/fake_notify_icon.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +35,31 @@ private Q_SLOTS:
         QVERIFY(!f.tray.TrayIcon().isNull());
         QCOMPARE(f.tray.ShowOnceCount(), 0);
         QCOMPARE(f.icon->adds, 0);
+    }
+
+    // Painted when first drawn, at the size asked for: blue ground, a white letter on it.
+    void ownPictureIsAWhiteLetterOnBlue_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 22, 24, 32}) {
+            QTest::addRow("%d", size) << size;
+        }
+    }
+
+    void ownPictureIsAWhiteLetterOnBlue()
+    {
+        QFETCH(int, size);
+        TrayFixture f;
+        const QImage picture = f.tray.TrayIcon().pixmap(size, size).toImage();
+        QCOMPARE(picture.size(), QSize(size, size));
+        QCOMPARE(picture.pixel(0, 0), QColor(0x1f, 0x4f, 0xd8).rgb());
+        bool hasWhite = false;
+        for (int y = 0; y < size && !hasWhite; ++y) {
+            for (int x = 0; x < size && !hasWhite; ++x) {
+                hasWhite = picture.pixel(x, y) == QColor(Qt::white).rgb();
+            }
+        }
+        QVERIFY(hasWhite);
     }
 
     void inTrayTwiceAddsOnce()
