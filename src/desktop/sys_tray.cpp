@@ -29,10 +29,7 @@ public:
         painter->drawPixmap(rect, picture(rect.size()));
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        return picture(size);
-    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override { return picture(size); }
 
     [[nodiscard]] QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
