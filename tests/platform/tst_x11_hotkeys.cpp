@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdlib>
@@ -103,6 +104,8 @@ private Q_SLOTS:
         QList<int> received;
         X11HotKeys hotKeys([&](int hotKey) { received.append(hotKey); });
         QVERIFY(!hotKeys.registerHotKey(3, 6, 0x43)); // refused, quietly
+        // ... and leaving nothing taken: the lock-key forms are still free for the other client.
+        QVERIFY(other.grabCtrlShift(c, XCB_MOD_MASK_LOCK));
         QVERIFY(hotKeys.registerHotKey(4, 6, 0x58));  // the others are not affected
         QVERIFY(hotKeys.registerHotKey(1, 6, 0x42));
 

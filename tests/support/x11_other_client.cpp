@@ -52,11 +52,12 @@ std::uint8_t X11OtherClient::keycodeOf(std::uint32_t keysym) const
     return found;
 }
 
-bool X11OtherClient::grabCtrlShift(std::uint8_t keycode) const
+bool X11OtherClient::grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask) const
 {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-        connection_, 0, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycode,
+        connection_, 0, screen->root,
+        static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | extraMask), keycode,
         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     xcb_generic_error_t *error = xcb_request_check(connection_, cookie);
     const bool granted = error == nullptr;

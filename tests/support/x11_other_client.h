@@ -18,8 +18,9 @@ public:
     [[nodiscard]] std::uint32_t atom(const char *name) const;
     // The keycode whose unshifted symbol is keysym, 0 when none.
     [[nodiscard]] std::uint8_t keycodeOf(std::uint32_t keysym) const;
-    // Grabs Ctrl+Shift with the keycode on the root window; false when refused.
-    [[nodiscard]] bool grabCtrlShift(std::uint8_t keycode) const;
+    // Grabs Ctrl+Shift (plus the extra modifier mask, a lock key for one) with the keycode on
+    // the root window; false when refused.
+    [[nodiscard]] bool grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask = 0) const;
 
 private:
     xcb_connection_t *connection_;
