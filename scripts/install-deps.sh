@@ -13,8 +13,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   # X11 key grabs
   libx11-dev
-  # headless desktop for runs and tests: X server, window manager, tray host, input, screenshots
-  fonts-liberation2 xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
+  # headless desktop for runs and tests: X server, window manager, tray host, session bus,
+  # input, screenshots
+  fonts-liberation2 xvfb openbox trayer dbus-daemon xdotool x11-utils x11-apps imagemagick
   # sound server used by the benchmarks (a null sink to record from)
   pulseaudio pulseaudio-utils sox
   # benchmarks and the unprivileged folder test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a virtual X desktop of its own: Xvfb on a free display, the openbox
-# window manager and the trayer notification area. Everything started here is stopped when
+# window manager, the trayer notification area and, as every desktop session has one, a D-Bus
+# session bus (unless the caller has one already). Everything started here is stopped when
 # the command ends. Usage: scripts/with-virtual-desktop.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -24,6 +25,22 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+
+# Without a session bus, each toolkit program would try to start one of its own when it opens
+# its window (a process forked from it), which no program on a real desktop does.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  bus_address=$(mktemp)
+  dbus-daemon --session --nofork --print-address=3 3>"$bus_address" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    [ -s "$bus_address" ] && break
+    sleep 0.02
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$bus_address")
+  rm -f "$bus_address"
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "the session bus did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QList>
 #include <QPainter>
 #include <QSize>
@@ -64,7 +65,13 @@ private:
         if (!decoded_) {
             QIcon icon;
             for (const auto &[size, path] : std::as_const(files_)) {
-                icon.addFile(path, QSize(size, size));
+                // Read as PNG outright: left to guess, the reader would load every image
+                // format plugin to ask it about the file first.
+                QImageReader reader(path, "png");
+                const QImage image = reader.read();
+                if (!image.isNull()) {
+                    icon.addPixmap(QPixmap::fromImage(image));
+                }
             }
             decoded_ = icon;
         }
