@@ -7,10 +7,14 @@
 #include <QList>
 #include <QPainter>
 #include <QSize>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// The largest size given to the window when smaller ones are there too.
+constexpr int largestWindowIconSize = 48;
 
 // The icon files by their size, decoded together the first time any size is asked for: the
 // window asks for none of them before it is shown.
@@ -93,6 +97,15 @@ QIcon ApplicationIcon(const QString &programFolder)
         if (QFileInfo(path).isFile()) {
             files.append({size, path});
         }
+    }
+    // The window hands every size it has to the X server when it is first shown, each one
+    // decoded and converted; the large ones would cost more than all the rest of that step.
+    // Launchers and switchers take those from the icon theme that the install fills.
+    const auto isLarge = [](const std::pair<int, QString> &file) {
+        return file.first > largestWindowIconSize;
+    };
+    if (!std::all_of(files.cbegin(), files.cend(), isLarge)) {
+        files.removeIf(isLarge);
     }
     if (files.isEmpty()) {
         return QIcon::fromTheme(QStringLiteral("brisvane"));

@@ -143,6 +143,11 @@ ListItem ListItemsCollection::Item(int index) const
     return ListItem(view_, index);
 }
 
+namespace {
+// The narrowest the column can be dragged, in pixels.
+constexpr int minimumColumnWidth = 20;
+} // namespace
+
 ListView::ListView(QWidget *parent)
     : QTreeView(parent)
     , model_(this)
@@ -155,6 +160,9 @@ ListView::ListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
+    // A minimum of our own: the header's default one is measured from the font, which would
+    // load the fonts while the window is only being made.
+    header()->setMinimumSectionSize(minimumColumnWidth);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
 }

@@ -43,17 +43,21 @@ bool isBlue(QRgb pixel)
 class ArtworkTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void iconHasEverySizeFoundInTheFolder_data()
+    void iconHasTheWindowSizesFoundInTheFolder_data()
     {
         QTest::addColumn<QList<int>>("sizes");
-        QTest::newRow("all") << QList<int>{16, 32, 48, 128, 256};
-        QTest::newRow("some") << QList<int>{32, 256};
-        QTest::newRow("one") << QList<int>{48};
+        QTest::addColumn<QList<int>>("iconSizes");
+        // The large sizes are left to the icon theme while smaller ones are there.
+        QTest::newRow("all") << QList<int>{16, 32, 48, 128, 256} << QList<int>{16, 32, 48};
+        QTest::newRow("some") << QList<int>{32, 256} << QList<int>{32};
+        QTest::newRow("one") << QList<int>{48} << QList<int>{48};
+        QTest::newRow("only large ones") << QList<int>{128, 256} << QList<int>{128, 256};
     }
 
-    void iconHasEverySizeFoundInTheFolder()
+    void iconHasTheWindowSizesFoundInTheFolder()
     {
         QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, iconSizes);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         for (int size : sizes) {
@@ -69,8 +73,8 @@ private Q_SLOTS:
             found << size.width();
         }
         std::sort(found.begin(), found.end());
-        QCOMPARE(found, sizes);
-        const int largest = sizes.last();
+        QCOMPARE(found, iconSizes);
+        const int largest = iconSizes.last();
         QCOMPARE(icon.pixmap(largest, largest).toImage().pixel(largest / 2, largest / 2),
                  QColor(Qt::blue).rgb());
     }
