@@ -69,9 +69,11 @@ private:
         if (!decoded_) {
             QIcon icon;
             for (const auto &[size, path] : std::as_const(files_)) {
-                // Read as PNG outright: left to guess, the reader would load every image
-                // format plugin to ask it about the file first.
+                // Read as PNG outright: left to guess, or even told the format but allowed to
+                // look further, the reader loads every image format plugin to ask it about the
+                // file first.
                 QImageReader reader(path, "png");
+                reader.setAutoDetectImageFormat(false);
                 const QImage image = reader.read();
                 if (!image.isNull()) {
                     icon.addPixmap(QPixmap::fromImage(image));
