@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QUrl>
 #include <cfenv>
 #include <cmath>
@@ -61,8 +60,47 @@ bool statPath(const QString &path, struct stat &info)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// A decimal number: sign, digits with an optional fraction, an optional exponent.
-const QString numberPattern = QStringLiteral(R"([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)");
+// The end of the digits 0 to 9 that start at from (from itself when there are none).
+qsizetype digitsEnd(QStringView text, qsizetype from)
+{
+    while (from < text.size() && text[from] >= u'0' && text[from] <= u'9') {
+        ++from;
+    }
+    return from;
+}
+
+// The length of the decimal number at the start of the text, 0 when it starts with none: a
+// sign, digits with an optional fraction (or a fraction alone), an optional exponent. An "e"
+// without digits after it is not part of the number.
+qsizetype decimalNumberLength(QStringView text)
+{
+    qsizetype at = 0;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+        ++at;
+    }
+    qsizetype end = digitsEnd(text, at);
+    const bool hasWhole = end > at;
+    if (end < text.size() && text[end] == u'.') {
+        const qsizetype fractionEnd = digitsEnd(text, end + 1);
+        if (!hasWhole && fractionEnd == end + 1) {
+            return 0; // a point alone
+        }
+        end = fractionEnd;
+    } else if (!hasWhole) {
+        return 0;
+    }
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-')) {
+            ++exponent;
+        }
+        const qsizetype exponentEnd = digitsEnd(text, exponent);
+        if (exponentEnd > exponent) {
+            end = exponentEnd;
+        }
+    }
+    return end;
+}
 
 } // namespace
 
@@ -150,9 +188,8 @@ bool IsInList(ListView &list, const QString &text)
 
 double StrictNumber(const QString &text)
 {
-    static const QRegularExpression whole(QRegularExpression::anchoredPattern(numberPattern));
     const QString trimmed = text.trimmed();
-    if (!whole.match(trimmed).hasMatch()) {
+    if (trimmed.isEmpty() || decimalNumberLength(trimmed) != trimmed.size()) {
         throw AppError(errors::typeMismatch);
     }
     bool ok = false;
@@ -165,14 +202,17 @@ double StrictNumber(const QString &text)
 
 double LeadingNumber(const QString &text)
 {
-    static const QRegularExpression leading(QStringLiteral("^\\s*(") + numberPattern +
-                                            QStringLiteral(")"));
-    const QRegularExpressionMatch match = leading.match(text);
-    if (!match.hasMatch()) {
+    // Spaces, tabs and line breaks before the number are skipped.
+    QStringView rest(text);
+    while (!rest.isEmpty() && rest.front().unicode() < 0x80 && rest.front().isSpace()) {
+        rest = rest.sliced(1);
+    }
+    const qsizetype length = decimalNumberLength(rest);
+    if (length == 0) {
         return 0.0;
     }
     bool ok = false;
-    const double value = match.captured(1).toDouble(&ok);
+    const double value = rest.first(length).toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
         throw AppError(errors::overflow);
     }

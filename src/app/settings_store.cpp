@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
@@ -23,14 +24,14 @@ QString listFileBeside(const QString &iniPath)
 }
 } // namespace
 
+// The file of the user's scope for the application (no program name): the INI file that
+// QSettings(IniFormat, UserScope, application) uses. Named here, because that constructor
+// also looks for system-wide fallback files, which a per-user player has no use for, at a
+// cost to every start.
 SettingsStore::SettingsStore()
-    : settings_(
-          std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application))
+    : SettingsStore(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    QLatin1Char('/') + application + QStringLiteral(".ini"))
 {
-    fileName_ = settings_->fileName();
-    listFileName_ = listFileBeside(fileName_);
-    keepDamagedCopy();
-    moveListOutOfIni();
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)

@@ -174,6 +174,9 @@ private Q_SLOTS:
         QTest::newRow("fraction") << "1.0" << 1.0;
         QTest::newRow("negative") << "-1" << -1.0;
         QTest::newRow("exponent") << "1e0" << 1.0;
+        QTest::newRow("fraction alone") << ".5" << 0.5;
+        QTest::newRow("point without fraction") << "1." << 1.0;
+        QTest::newRow("signed exponent") << "+.5e+1" << 5.0;
     }
 
     void strictNumber()
@@ -192,6 +195,10 @@ private Q_SLOTS:
         QTest::newRow("two numbers") << "1 2";
         QTest::newRow("list") << "1, 0";
         QTest::newRow("infinity") << "inf";
+        QTest::newRow("point alone") << ".";
+        QTest::newRow("sign alone") << "-";
+        QTest::newRow("exponent without digits") << "1e";
+        QTest::newRow("exponent alone") << "e5";
     }
 
     void strictNumberRefuses()
@@ -215,6 +222,10 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-3" << -3;
         QTest::newRow("out of slider range is kept") << "250" << 250;
         QTest::newRow("exponent without digits is not one") << "5e" << 5;
+        QTest::newRow("signed exponent without digits") << "7e-x" << 7;
+        QTest::newRow("exponent") << "2.5e1 dB" << 25;
+        QTest::newRow("point alone") << ". 5" << 0;
+        QTest::newRow("digits other than 0-9 are no number") << QStringLiteral("\u0665\u0660") << 0;
     }
 
     void leadingNumberRounded()
