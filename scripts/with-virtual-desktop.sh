@@ -50,14 +50,25 @@ for _ in $(seq 1 100); do
 done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
 
-openbox >/dev/null 2>&1 &
+# The desktop's own furniture does without the accessibility bus: asking the session bus to
+# start one would hold these up for nothing.
+NO_AT_BRIDGE=1 openbox >/dev/null 2>&1 &
 pids+=($!)
 # The notification area: an XEmbed system tray host at the top of the screen.
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+NO_AT_BRIDGE=1 trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
   --transparent false >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# Ready when the window manager has announced itself and the tray host shows its panel. (The
+# listings are read whole before they are searched: a search that stops at the first match
+# would break the pipe of a long one.)
+desktop_ready() {
+  local wm_check windows
+  wm_check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  windows=$(xwininfo -root -tree 2>/dev/null) || return 1
+  grep -q 'window id' <<<"$wm_check" && grep -q '"panel": ("panel" "trayer")' <<<"$windows"
+}
+for _ in $(seq 1 200); do
+  desktop_ready && break
   sleep 0.05
 done
 

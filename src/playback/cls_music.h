@@ -4,8 +4,12 @@
 #include <functional>
 #include <memory>
 
+class MediaPlayer;
+
 // clsMusic: the one media player object. One GStreamer playbin pipeline per FileName. No
 // member ever throws, blocks for long or shows anything; a getter that cannot answer gives 0.
+// The pipelines come from the media module (src/media), which the first FileName loads; should
+// it not load, nothing renders (HasAudio and HasVideo stay false) and a warning is logged.
 // Units: seconds (double) for Position and duration; hundredths of a dB for Volume
 // (-10000 silence .. 0 full); -10000 (left) .. 10000 (right) for Balance; rate for Speed
 // (1.0 normal, never below 0.1).
@@ -69,6 +73,19 @@ public:
     void setRunningHandler(std::function<void(bool running)> handler);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    // The module's player, made by the first FileName; null before, or when the module did not
+    // load (playerUnavailable_).
+    MediaPlayer *player();
+
+    QString audioSink_;
+    std::unique_ptr<MediaPlayer> player_;
+    bool playerUnavailable_ = false;
+    // Kept until there is a player, then handed to it.
+    QString fileName_;
+    quintptr window_ = 0;
+    int volume_ = 0;
+    int balance_ = 0;
+    double rate_ = 1.0;
+    std::function<void()> onEndOfStream_;
+    std::function<void(bool running)> onRunning_;
 };

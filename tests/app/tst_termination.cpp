@@ -1,4 +1,5 @@
-// Runs the real program and ends it with a signal: the list it was given must come back.
+// Runs the real program: ended with a signal, the list it was given must come back; started, it
+// must not have loaded the media framework before anything is played.
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
 
@@ -27,6 +28,23 @@ bool catchesTerminationSignals(qint64 pid)
         }
     }
     return false;
+}
+
+// The libraries mapped into the process whose names contain the text.
+QStringList mappedLibraries(qint64 pid, const QString &text)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("(no maps)")};
+    }
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString name = QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        if (name.contains(text) && !found.contains(name)) {
+            found.append(name);
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -76,6 +94,34 @@ private Q_SLOTS:
         QCOMPARE(SplitStoredPlaylist(stored.read(keys::files)), paths);
         // The program did use this store: its start wrote the play order into it.
         QCOMPARE(stored.read(keys::option1), QStringLiteral("1"));
+    }
+
+    // The media framework is loaded by the first file played, not by the start-up.
+    void startLoadsNoMediaFramework()
+    {
+        QTemporaryDir config;
+        const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
+        SettingsStore(settingsPath)
+            .write(keys::files, QStringLiteral("/music/a.flac||MySeparator12||"));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        // Past the start-up's settings: the play order has been written.
+        QTRY_COMPARE_WITH_TIMEOUT(SettingsStore(settingsPath).read(keys::option1),
+                                  QStringLiteral("1"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
+        QCOMPARE(mappedLibraries(program.processId(), QStringLiteral("libgst")), QStringList());
+        QCOMPARE(mappedLibraries(program.processId(), QStringLiteral("brisvane-media")),
+                 QStringList());
+
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
     }
 };
 
