@@ -47,6 +47,17 @@ QStringList mappedLibraries(qint64 pid, const QString &text)
     return found;
 }
 
+// Starts the real program offscreen, with its settings under configHome.
+void startProgram(QProcess &program, const QString &configHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
+}
+
 } // namespace
 
 class TerminationTest : public QObject {
@@ -76,12 +87,7 @@ private Q_SLOTS:
         SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
+        startProgram(program, config.path());
         QVERIFY(program.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
 
@@ -105,12 +111,7 @@ private Q_SLOTS:
             .write(keys::files, QStringLiteral("/music/a.flac||MySeparator12||"));
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
+        startProgram(program, config.path());
         QVERIFY(program.waitForStarted(10000));
         // Past the start-up's settings: the play order has been written.
         QTRY_COMPARE_WITH_TIMEOUT(SettingsStore(settingsPath).read(keys::option1),
