@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
+#include <vector>
 
 void Form1::Timer1_Timer()
 {
@@ -19,6 +20,12 @@ void Form1::Timer1_Timer()
     if (hotKeys_ == nullptr) {
         hotKeys_ = new X11HotKeys([this](int id) { PostHotKey(id); }, this);
     }
+    // The five names go to the server together; each statement below then takes its answer.
+    std::vector<QByteArray> atomNames;
+    for (const HotKeyDesign &design : hotKeyTable) {
+        atomNames.emplace_back(design.atomName);
+    }
+    hotKeys_->expectAtoms(atomNames);
     for (std::size_t i = 0; i < hotKeyTable.size(); ++i) {
         report.at(102 + 2 * static_cast<int>(i),
                   [&] { HotKeyId[i] = hotKeys_->addAtom(hotKeyTable[i].atomName); });

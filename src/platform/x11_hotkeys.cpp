@@ -5,6 +5,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -79,6 +80,8 @@ X11HotKeys::X11HotKeys(Handler onHotKey, QObject *parent)
     }
     root_ = screens.data->root;
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // Answered while the names are interned; read when the first key is registered.
+    requestKeyboardMap();
 }
 
 X11HotKeys::~X11HotKeys()
@@ -88,6 +91,14 @@ X11HotKeys::~X11HotKeys()
     }
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    // Answers never read are dropped, or xcb would keep them for the life of the connection.
+    if (keyboardMapRequests_) {
+        xcb_discard_reply(connection_, keyboardMapRequests_->keyboardMapping);
+        xcb_discard_reply(connection_, keyboardMapRequests_->modifierMapping);
+    }
+    for (const auto &expected : expectedAtoms_) {
+        xcb_discard_reply(connection_, expected.second);
     }
     // The grabs belong to the toolkit's connection, which outlives this window: give them back
     // so that the keys do not stay taken for nothing.
@@ -104,11 +115,64 @@ int X11HotKeys::addAtom(const QByteArray &name)
     if (connection_ == nullptr || name.isEmpty()) {
         return 0;
     }
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.constData());
+    xcb_intern_atom_cookie_t cookie{};
+    const auto expected =
+        std::find_if(expectedAtoms_.begin(), expectedAtoms_.end(),
+                     [&name](const auto &request) { return request.first == name; });
+    if (expected != expectedAtoms_.end()) {
+        cookie.sequence = expected->second;
+        expectedAtoms_.erase(expected);
+    } else {
+        cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()),
+                                 name.constData());
+    }
     const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_, cookie, nullptr));
     return reply ? static_cast<int>(reply->atom) : 0;
+}
+
+void X11HotKeys::expectAtoms(const std::vector<QByteArray> &names)
+{
+    if (connection_ == nullptr) {
+        return;
+    }
+    for (const QByteArray &name : names) {
+        if (!name.isEmpty()) {
+            expectedAtoms_.emplace_back(
+                name, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()),
+                                      name.constData())
+                          .sequence);
+        }
+    }
+}
+
+void X11HotKeys::requestKeyboardMap()
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    keyboardMapRequests_ = KeyboardMapRequests{
+        xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count))
+            .sequence,
+        xcb_get_modifier_mapping(connection_).sequence};
+}
+
+// The modifier that NumLock sets on this keyboard map.
+std::uint16_t X11HotKeys::numLockMaskIn(const KeyboardMap &map,
+                                        const xcb_get_modifier_mapping_reply_t *modifiers)
+{
+    const std::uint8_t numLock = keycodeIn(map, keysymNumLock);
+    if (numLock != 0 && modifiers != nullptr) {
+        const xcb_keycode_t *keycodes = xcb_get_modifier_mapping_keycodes(modifiers);
+        const int perModifier = modifiers->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int k = 0; k < perModifier; ++k) {
+                if (keycodes[modifier * perModifier + k] == numLock) {
+                    return static_cast<std::uint16_t>(1U << modifier);
+                }
+            }
+        }
+    }
+    return XCB_MOD_MASK_2; // where NumLock sits on nearly every keyboard map
 }
 
 const X11HotKeys::KeyboardMap &X11HotKeys::keyboardMap()
@@ -116,21 +180,25 @@ const X11HotKeys::KeyboardMap &X11HotKeys::keyboardMap()
     if (keyboardMap_) {
         return *keyboardMap_;
     }
+    if (!keyboardMapRequests_) {
+        requestKeyboardMap();
+    }
+    const KeyboardMapRequests requests = *std::exchange(keyboardMapRequests_, std::nullopt);
     KeyboardMap map;
     const xcb_setup_t *setup = xcb_get_setup(connection_);
     map.firstKeycode = setup->min_keycode;
     map.keycodeCount = setup->max_keycode - setup->min_keycode + 1;
-    const XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
-        connection_,
-        xcb_get_keyboard_mapping(connection_, map.firstKeycode,
-                                 static_cast<std::uint8_t>(map.keycodeCount)),
-        nullptr));
-    if (reply && reply->keysyms_per_keycode != 0) {
-        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
-        map.keysymsPerKeycode = reply->keysyms_per_keycode;
-        map.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> keyboard(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping_cookie_t{requests.keyboardMapping}, nullptr));
+    if (keyboard && keyboard->keysyms_per_keycode != 0) {
+        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(keyboard.get());
+        map.keysymsPerKeycode = keyboard->keysyms_per_keycode;
+        map.keysyms.assign(keysyms,
+                           keysyms + xcb_get_keyboard_mapping_keysyms_length(keyboard.get()));
     }
-    map.numLockMask = numLockMaskFor(map);
+    const XcbReply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(
+        connection_, xcb_get_modifier_mapping_cookie_t{requests.modifierMapping}, nullptr));
+    map.numLockMask = numLockMaskIn(map, modifiers.get());
     keyboardMap_ = std::move(map);
     return *keyboardMap_;
 }
@@ -149,25 +217,6 @@ std::uint8_t X11HotKeys::keycodeIn(const KeyboardMap &map, std::uint32_t keysym)
         }
     }
     return 0;
-}
-
-std::uint16_t X11HotKeys::numLockMaskFor(const KeyboardMap &map) const
-{
-    const std::uint8_t numLock = keycodeIn(map, keysymNumLock);
-    const XcbReply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
-        connection_, xcb_get_modifier_mapping(connection_), nullptr));
-    if (numLock != 0 && reply) {
-        const xcb_keycode_t *keycodes = xcb_get_modifier_mapping_keycodes(reply.get());
-        const int perModifier = reply->keycodes_per_modifier;
-        for (int modifier = 0; modifier < 8; ++modifier) {
-            for (int k = 0; k < perModifier; ++k) {
-                if (keycodes[modifier * perModifier + k] == numLock) {
-                    return static_cast<std::uint16_t>(1U << modifier);
-                }
-            }
-        }
-    }
-    return XCB_MOD_MASK_2; // where NumLock sits on nearly every keyboard map
 }
 
 void X11HotKeys::ungrab(std::uint8_t keycode, std::uint16_t mask)

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_get_modifier_mapping_reply_t;
 
 // The modifier flags of a hot key, as the hot-key table gives them (control + shift = 6).
 namespace hotkey_modifiers {
@@ -48,6 +50,9 @@ public:
 
     // The atom of the name (created when the server has none yet); 0 without X11 or on failure.
     [[nodiscard]] int addAtom(const QByteArray &name);
+    // Asks the server for the atoms of these names all at once, so that the addAtom calls that
+    // follow find their answers waiting: one wait for the server instead of one per name.
+    void expectAtoms(const std::vector<QByteArray> &names);
 
     // Grabs the key with the modifiers (hotkey_modifiers flags), also with CapsLock and NumLock
     // on, so that the hot key works whatever the lock keys are. Returns false, leaving nothing
@@ -76,9 +81,18 @@ private:
         std::uint16_t numLockMask = 0;
     };
 
+    // The requests for the keyboard and modifier maps, sent together; their answers are read
+    // when the first key is registered.
+    struct KeyboardMapRequests {
+        unsigned keyboardMapping;
+        unsigned modifierMapping;
+    };
+
+    void requestKeyboardMap();
     const KeyboardMap &keyboardMap();
     [[nodiscard]] static std::uint8_t keycodeIn(const KeyboardMap &map, std::uint32_t keysym);
-    [[nodiscard]] std::uint16_t numLockMaskFor(const KeyboardMap &map) const;
+    [[nodiscard]] static std::uint16_t
+    numLockMaskIn(const KeyboardMap &map, const xcb_get_modifier_mapping_reply_t *modifiers);
     void ungrab(std::uint8_t keycode, std::uint16_t mask);
 
     Handler onHotKey_;
@@ -86,4 +100,7 @@ private:
     std::uint32_t root_ = 0;
     std::vector<Grab> grabs_;
     std::optional<KeyboardMap> keyboardMap_;
+    std::optional<KeyboardMapRequests> keyboardMapRequests_;
+    // Atom requests sent ahead by expectAtoms, by name, with their sequence numbers.
+    std::vector<std::pair<QByteArray, unsigned>> expectedAtoms_;
 };

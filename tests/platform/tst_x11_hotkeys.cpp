@@ -44,6 +44,26 @@ private Q_SLOTS:
         QCOMPARE(int(other.atom("A00F1")), first); // the same in every client
     }
 
+    // Names asked for ahead give the same atoms, in any order; a name asked for but never
+    // taken, or taken without being asked for, does no harm.
+    void atomsAskedForAheadAreTheSame()
+    {
+        X11OtherClient other;
+        QVERIFY(other.ok());
+        X11HotKeys keys([](int) {});
+        keys.expectAtoms({"BRISVANE_AHEAD_1", "BRISVANE_AHEAD_2", "BRISVANE_AHEAD_3"});
+        const int second = keys.addAtom("BRISVANE_AHEAD_2");
+        const int first = keys.addAtom("BRISVANE_AHEAD_1");
+        const int other4 = keys.addAtom("BRISVANE_AHEAD_4");
+        QVERIFY(first != 0 && second != 0 && other4 != 0);
+        QCOMPARE(int(other.atom("BRISVANE_AHEAD_1")), first);
+        QCOMPARE(int(other.atom("BRISVANE_AHEAD_2")), second);
+        QCOMPARE(int(other.atom("BRISVANE_AHEAD_4")), other4);
+        QCOMPARE(keys.addAtom("BRISVANE_AHEAD_2"), second); // asked again, without the request
+        // The keys still register after answers were read out of order.
+        QVERIFY(keys.registerHotKey(4, 6, 0x58));
+    }
+
     void keyPressesReachTheirHandler_data()
     {
         QTest::addColumn<QString>("keys");
@@ -106,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(!hotKeys.registerHotKey(3, 6, 0x43)); // refused, quietly
         // ... and leaving nothing taken: the lock-key forms are still free for the other client.
         QVERIFY(other.grabCtrlShift(c, XCB_MOD_MASK_LOCK));
-        QVERIFY(hotKeys.registerHotKey(4, 6, 0x58));  // the others are not affected
+        QVERIFY(hotKeys.registerHotKey(4, 6, 0x58)); // the others are not affected
         QVERIFY(hotKeys.registerHotKey(1, 6, 0x42));
 
         QVERIFY(pressKeys(QStringLiteral("ctrl+shift+c")));
