@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config
   # toolkit
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # the font library, whose configuration the start-up loads ahead
+  libfontconfig-dev
   # media framework: core, FLAC (plugins-good), the tools that make test and sample tracks
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools

@@ -1,3 +1,4 @@
+#include "app/desktop_preparation.h"
 #include "app/form1.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
@@ -10,18 +11,24 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    // The font configuration is loaded on a thread while the toolkit connects to the display.
+    DesktopPreparation desktop;
     // The settings are opened before the toolkit, so that the stored list can be read and
-    // split on a thread of its own while the toolkit connects to the display.
+    // split on a thread of its own meanwhile.
     SettingsStore settings;
     StoredPlaylistPrefetch storedPlaylist(settings.listFileName());
     QApplication app(argc, argv);
+    desktop.applicationCreated();
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;
+    // While the preparation thread connects to the session bus, which the first control of the
+    // window waits for, the window's fonts are loaded here.
+    desktop.waitForFonts();
+    Form1::LoadDesignFonts();
 
     QtMessageBoxes messages;
     SystemClockRandom clock;
@@ -32,6 +39,7 @@ int main(int argc, char *argv[])
                             InstalledDataFolder(QCoreApplication::applicationDirPath()));
     Form1 form(
         {messages, clock, opener, dialogs, settings, programFolder, QString(), &storedPlaylist});
+    desktop.finish();
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
                      [&form] { form.End(); });
@@ -47,14 +55,8 @@ int main(int argc, char *argv[])
         // Asked to end while loading (a handler let the termination signal in): already stored.
         return 0;
     }
-    // The window is shown by the deferred start-up step that Timer1 runs. Until it ticks the
-    // program only waits, so the window's styling and its native side (with the icon) are
-    // made meanwhile: showing it then only maps it.
-    QTimer::singleShot(0, &form, [&form] {
-        if (!form.isVisible() && !form.testAttribute(Qt::WA_WState_Created)) {
-            form.ensurePolished();
-            static_cast<void>(form.winId());
-        }
-    });
+    // As the start-up window, it is shown as soon as its load handler has returned; Timer1's
+    // first tick, 10 ms later, registers the hot keys and enters the pump.
+    form.show();
     return QApplication::exec();
 }

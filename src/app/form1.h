@@ -40,6 +40,9 @@ public:
     explicit Form1(Services services, QWidget *parent = nullptr);
     ~Form1() override;
 
+    // Loads the design's fonts, so that a start-up can do so while it waits for something else.
+    static void LoadDesignFonts();
+
     // The window's mouse pointer (the hover-cursor rule, the busy pointer of the folder scan).
     enum class Pointer { Default, Custom, Busy };
     [[nodiscard]] Pointer MousePointer() const { return mousePointer_; }

@@ -10,6 +10,7 @@
 #include "playback/cls_music.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +41,11 @@ void place(QWidget *widget, Twips twips, double dpi)
     widget->setGeometry(TwipsToPixels(twips.left, dpi), TwipsToPixels(twips.top, dpi),
                         TwipsToPixels(twips.width, dpi), TwipsToPixels(twips.height, dpi));
 }
+
+// The design's two fonts: the window's own (taken by the list, the frames and the labels) and
+// the buttons'.
+constexpr double windowPointSize = 9;
+constexpr double buttonPointSize = 11.25;
 
 QFont designFont(double pointSize)
 {
@@ -82,6 +88,15 @@ QSlider *makeSlider(QWidget *container, const QString &name, SliderDesign design
 
 } // namespace
 
+void Form1::LoadDesignFonts()
+{
+    // Measuring a text loads the font and readies its shaping.
+    for (const double pointSize : {windowPointSize, buttonPointSize}) {
+        const QFontMetrics metrics(designFont(pointSize));
+        static_cast<void>(metrics.horizontalAdvance(QStringLiteral("Volume:")));
+    }
+}
+
 QLabel *Form1::Label1(int index) const
 {
     return label1_.at(static_cast<std::size_t>(index - 2));
@@ -92,7 +107,7 @@ void Form1::buildDesignSheet()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     whiteBackground(this);
-    setFont(designFont(9));
+    setFont(designFont(windowPointSize));
     setMouseTracking(true);
     const double dpi = logicalDpi(this);
     resize(TwipsToPixels(8040, dpi), TwipsToPixels(6990, dpi));
@@ -100,7 +115,7 @@ void Form1::buildDesignSheet()
     // Created in tab order, so that keyboard focus moves as designed (tab index 0 first).
     ListView1 = new ListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setFont(designFont(9));
+    ListView1->setFont(designFont(windowPointSize));
     ListView1->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
         "of window to reveal full names."));
@@ -109,7 +124,7 @@ void Form1::buildDesignSheet()
     auto makeButton = [&](const QString &name, const QString &caption, Twips twips) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
-        button->setFont(designFont(11.25));
+        button->setFont(designFont(buttonPointSize));
         whiteBackground(button);
         button->setMouseTracking(true);
         place(button, twips, dpi);
@@ -117,17 +132,16 @@ void Form1::buildDesignSheet()
     };
     PushButton5 = makeButton(QStringLiteral("PushButton5"), QStringLiteral("Add FLAC File(s)"),
                              {120, 2750, 3840, 405});
-    PushButton2 = makeButton(QStringLiteral("PushButton2"),
-                             QStringLiteral("Add All FLAC File(s) In Folder"),
-                             {4080, 2750, 3840, 405});
-    PushButton1 = makeButton(QStringLiteral("PushButton1"),
-                             QStringLiteral("Start Playing (Ctrl+Shift+X)"),
-                             {120, 3770, 7800, 405});
+    PushButton2 =
+        makeButton(QStringLiteral("PushButton2"), QStringLiteral("Add All FLAC File(s) In Folder"),
+                   {4080, 2750, 3840, 405});
+    PushButton1 =
+        makeButton(QStringLiteral("PushButton1"), QStringLiteral("Start Playing (Ctrl+Shift+X)"),
+                   {120, 3770, 7800, 405});
     PushButton11 = makeButton(QStringLiteral("PushButton11"), QStringLiteral("Clear List"),
                               {120, 3260, 3840, 405});
     PushButton3 = makeButton(QStringLiteral("PushButton3"),
-                             QStringLiteral("Load Sample/Example Files"),
-                             {4080, 3260, 3840, 405});
+                             QStringLiteral("Load Sample/Example Files"), {4080, 3260, 3840, 405});
 
     auto makeFrame = [&](const QString &name, const QString &caption, Twips twips) {
         auto *frame = new DesignFrame(caption, this);
@@ -139,8 +153,8 @@ void Form1::buildDesignSheet()
     };
     Frame1 = makeFrame(QStringLiteral("Frame1"), QStringLiteral("Random Option"),
                        {120, 5250, 7800, 705});
-    Frame2 = makeFrame(QStringLiteral("Frame2"), QStringLiteral("Settings"),
-                       {120, 8400, 7800, 2265});
+    Frame2 =
+        makeFrame(QStringLiteral("Frame2"), QStringLiteral("Settings"), {120, 8400, 7800, 2265});
 
     Volume = makeSlider(Frame2, QStringLiteral("Volume"),
                         {0, 10000, 5000, 10000, 10000, QSlider::TicksBothSides, 10000});
@@ -166,12 +180,11 @@ void Form1::buildDesignSheet()
 
     PushButton4 = makeButton(QStringLiteral("PushButton4"), QStringLiteral("Pause (Ctrl+Shift+C)"),
                              {120, 4280, 7800, 405});
-    PushButton6 = makeButton(QStringLiteral("PushButton6"),
-                             QStringLiteral("Previous FLAC (Ctrl+Shift+Z)"),
-                             {120, 4790, 3840, 405});
+    PushButton6 =
+        makeButton(QStringLiteral("PushButton6"), QStringLiteral("Previous FLAC (Ctrl+Shift+Z)"),
+                   {120, 4790, 3840, 405});
     PushButton7 = makeButton(QStringLiteral("PushButton7"),
-                             QStringLiteral("Next FLAC (Ctrl+Shift+B)"),
-                             {4080, 4790, 3840, 405});
+                             QStringLiteral("Next FLAC (Ctrl+Shift+B)"), {4080, 4790, 3840, 405});
 
     Option1 = new QRadioButton(QStringLiteral("Play randomly"), Frame1);
     Option1->setObjectName(QStringLiteral("Option1"));
@@ -182,8 +195,8 @@ void Form1::buildDesignSheet()
 
     Frame3 = makeFrame(QStringLiteral("Frame3"), QStringLiteral("Volume Control"),
                        {120, 6015, 7800, 855});
-    Slider1 = makeSlider(Frame3, QStringLiteral("Slider1"),
-                         {0, 100, 1, 5, 1, QSlider::TicksBelow, 0});
+    Slider1 =
+        makeSlider(Frame3, QStringLiteral("Slider1"), {0, 100, 1, 5, 1, QSlider::TicksBelow, 0});
     place(Slider1, {540, 300, 6555, 315}, dpi);
     Label3 = new AutoSizeLabel(QStringLiteral("Max."), Frame3);
     Label3->setObjectName(QStringLiteral("Label3"));

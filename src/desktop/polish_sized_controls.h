@@ -7,8 +7,10 @@
 
 // Controls whose text is measured when they are polished (just before the window is first
 // shown) instead of when they are made. Measuring text is what loads the fonts, so a window
-// built from these controls can be made and filled without the fonts, and the fonts are loaded
-// while the window waits to be shown.
+// built from these controls can be made and filled without them: the fonts are needed only
+// when the window is about to be shown, and a caption replaced while the window is filled is
+// laid out once. (The program's start-up loads the design's fonts ahead, at a moment when it
+// would otherwise wait; see Form1::LoadDesignFonts.)
 
 // A frame (group box) whose caption is laid out when the frame is polished. Until then the
 // caption is kept aside: title() reads it and setTitle() replaces it, as for any frame.
