@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class DesignFrame;
+class QGroupBox;
 class QMimeData;
 class QLabel;
 class QPushButton;
@@ -58,9 +58,9 @@ public:
     QPushButton *PushButton6 = nullptr;
     QPushButton *PushButton7 = nullptr;
     QPushButton *PushButton11 = nullptr;
-    DesignFrame *Frame1 = nullptr;
-    DesignFrame *Frame2 = nullptr;
-    DesignFrame *Frame3 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;
     QSlider *Slider1 = nullptr;

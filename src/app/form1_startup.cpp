@@ -11,7 +11,6 @@
 #include "app/stored_playlist_prefetch.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
-#include "desktop/polish_sized_controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
 #include "playlist/samples.h"

@@ -5,7 +5,6 @@
 #include "app/form1.h"
 
 #include "desktop/controls.h"
-#include "desktop/polish_sized_controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
 
@@ -144,7 +143,7 @@ void Form1::buildDesignSheet()
                              QStringLiteral("Load Sample/Example Files"), {4080, 3260, 3840, 405});
 
     auto makeFrame = [&](const QString &name, const QString &caption, Twips twips) {
-        auto *frame = new DesignFrame(caption, this);
+        auto *frame = new QGroupBox(caption, this);
         frame->setObjectName(name);
         whiteBackground(frame);
         frame->setMouseTracking(true);
@@ -172,9 +171,10 @@ void Form1::buildDesignSheet()
         {QStringLiteral("Speed:"), {135, 1740, 585, 225}},
     }};
     for (std::size_t i = 0; i < settingsLabels.size(); ++i) {
-        auto *label = new AutoSizeLabel(settingsLabels[i].first, Frame2);
+        auto *label = new QLabel(settingsLabels[i].first, Frame2);
         label->setObjectName(QStringLiteral("Label1_%1").arg(i + 2));
         place(label, settingsLabels[i].second, dpi);
+        label->adjustSize();
         label1_[i] = label;
     }
 
@@ -198,12 +198,14 @@ void Form1::buildDesignSheet()
     Slider1 =
         makeSlider(Frame3, QStringLiteral("Slider1"), {0, 100, 1, 5, 1, QSlider::TicksBelow, 0});
     place(Slider1, {540, 300, 6555, 315}, dpi);
-    Label3 = new AutoSizeLabel(QStringLiteral("Max."), Frame3);
+    Label3 = new QLabel(QStringLiteral("Max."), Frame3);
     Label3->setObjectName(QStringLiteral("Label3"));
     place(Label3, {7170, 345, 405, 225}, dpi);
-    Label2 = new AutoSizeLabel(QStringLiteral("Min."), Frame3);
+    Label3->adjustSize();
+    Label2 = new QLabel(QStringLiteral("Min."), Frame3);
     Label2->setObjectName(QStringLiteral("Label2"));
     place(Label2, {150, 360, 375, 195}, dpi);
+    Label2->adjustSize();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -250,7 +252,7 @@ void Form1::wireEvents()
                                 PushButton6, PushButton7, PushButton11}) {
         button->installEventFilter(this);
     }
-    for (DesignFrame *frame : {Frame1, Frame2, Frame3}) {
+    for (QGroupBox *frame : {Frame1, Frame2, Frame3}) {
         frame->installEventFilter(this);
     }
     ListView1->viewport()->installEventFilter(this);

@@ -143,11 +143,6 @@ ListItem ListItemsCollection::Item(int index) const
     return ListItem(view_, index);
 }
 
-namespace {
-// The narrowest the column can be dragged, in pixels.
-constexpr int minimumColumnWidth = 20;
-} // namespace
-
 ListView::ListView(QWidget *parent)
     : QTreeView(parent)
     , model_(this)
@@ -160,9 +155,6 @@ ListView::ListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
-    // A minimum of our own: the header's default one is measured from the font, which would
-    // load the fonts while the window is only being made.
-    header()->setMinimumSectionSize(minimumColumnWidth);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
 }
@@ -238,8 +230,8 @@ void ListView::selectIndex(int index)
 {
     checkIndex(index);
     const QModelIndex target = model_.index(index - 1);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
-                                                  | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
 }
 
 int ListView::selectedIndex() const

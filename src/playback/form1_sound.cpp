@@ -3,7 +3,6 @@
 #include "app/app_error.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
-#include "desktop/polish_sized_controls.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
 

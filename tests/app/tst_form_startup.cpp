@@ -3,7 +3,6 @@
 #include "app/main_helpers.h"
 #include "app/stored_playlist.h"
 #include "desktop/controls.h"
-#include "desktop/polish_sized_controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
 #include "support/form_harness.h"

@@ -4,7 +4,6 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
-#include "desktop/polish_sized_controls.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
