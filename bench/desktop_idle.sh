@@ -7,9 +7,11 @@
 #      and the end-of-track poll enabled (one track was started and stopped with Ctrl+Shift+X);
 #   2. the same 30 s while a FLAC file plays (started with Ctrl+Shift+X).
 #
-# CPU time is user + system of all the program's threads, read from /proc: the scheduler's
-# nanosecond run time (schedstat) and the kernel's tick counts (stat, 10 ms resolution).
-# Goal for 1: at most 0.01 s per 30 s.
+# CPU time is user + system of the whole process, threads that ended during the window
+# included: the process's CPU-time clock (bench/process_cpu.cpp, nanoseconds) and, as a check,
+# the kernel's tick counts in /proc/PID/stat (10 ms resolution). While the file plays, the null
+# sink's monitor is recorded for a second and its level printed, which shows that the sound
+# really reached the sound server. Goal for 1: at most 0.01 s per 30 s.
 #
 # Usage: bench/desktop_idle.sh [BUILD_FOLDER] [SECONDS]
 set -euo pipefail
@@ -26,9 +28,10 @@ fi
 if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
   cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
     -DBRISVANE_SANITIZE=OFF >/dev/null
-  cmake --build "$build" --target brisvane -j2 >/dev/null
+  cmake --build "$build" --target brisvane process_cpu -j2 >/dev/null
 fi
 player="$build/src/brisvane"
+process_cpu="$build/bench/process_cpu"
 
 work=$(mktemp -d)
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
@@ -56,14 +59,10 @@ gst-launch-1.0 -q audiotestsrc wave=sine freq=440 volume=0.3 num-buffers=$(((sec
 printf '[Brisvane%%20Software]\nFiles=%s||MySeparator12||\nSnapshot=recorded\n' "$track" \
   >"$XDG_CONFIG_HOME/Quennet.ini"
 
-cpu_ns() { # all threads of the process, nanoseconds
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    total=$((total + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
+cpu_ns() { # the whole process, ended threads included, nanoseconds
+  "$process_cpu" "$1"
 }
-cpu_ticks() { # utime + stime of the process, clock ticks
+cpu_ticks() { # utime + stime of the process, ended threads included, clock ticks
   awk '{ print $14 + $15 }' /proc/"$1"/stat
 }
 measure() { # label
@@ -75,7 +74,7 @@ measure() { # label
   ns1=$(cpu_ns "$player_pid")
   t1=$(cpu_ticks "$player_pid")
   awk -v l="$1" -v s="$seconds" -v ns=$((ns1 - ns0)) -v tk=$((t1 - t0)) -v hz="$hz" \
-    'BEGIN { printf "%-44s %8.4f s CPU per %d s  (ticks: %.2f s)\n", l, ns / 1e9, s, tk / hz }'
+    'BEGIN { printf "%-44s %9.6f s CPU per %d s  (ticks: %.2f s)\n", l, ns / 1e9, s, tk / hz }'
 }
 
 "$player" >"$work/player.log" 2>&1 &
@@ -94,10 +93,16 @@ measure "idle (window shown, pump, poll timer enabled)"
 xdotool key ctrl+shift+x
 sleep 1
 measure "playing a FLAC file"
+# Still playing: the player's stream on the sound server, and what the null sink hears.
+streams=$(pactl list short sink-inputs | wc -l)
+timeout 1 parec --device=bench.monitor --format=s16le --rate=44100 --channels=2 \
+  >"$work/heard.raw" 2>/dev/null || true
+level=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/heard.raw" -n stat 2>&1 |
+  awk '/RMS     amplitude/ { print $3 }')
+echo "(while playing: $streams stream(s) on the sound server, RMS level ${level:-none} heard" \
+  "on the null sink over 1 s; silence reads 0)"
 xdotool key ctrl+shift+x
 sleep 1
-
-echo "(audio reached the null sink: $(pactl list short sink-inputs | wc -l) stream(s) open at the end)"
 # Close as the user does: the window manager's close request.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
 for _ in $(seq 50); do
