@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The silence between two tracks that follow each other by themselves, measured on the real
+# program as the user runs it: its window on a virtual X desktop, playback started with the
+# Ctrl+Shift+X hot key, and the sound recorded from the monitor of a private PulseAudio null
+# sink, the default device of the run.
+#
+# Every track is a steady tone, so any run of silence in the recording between the first and
+# the last sound is a gap between two tracks (a tone crosses zero for a few samples only).
+# Cases:
+#   in order     12 tracks of 0.5 s at 44.1 kHz, "Play in order": 11 changes
+#   at random    the same tracks, "Play randomly": the changes of 6.5 s of play
+#   44.1 → 48    6 tracks whose sample rates alternate between 44.1 and 48 kHz, in order
+# Printed per case: the number of changes heard, the median and the worst gap in ms (changes
+# without a gap count as 0 ms), and every gap. Goals: at most 5 ms median and 10 ms worst;
+# 44.1 → 48 kHz at most 30 ms.
+#
+# Usage: bench/gapless.sh [BUILD_FOLDER [REFERENCE_BUILD_FOLDER]]
+#   REFERENCE_BUILD_FOLDER  another build of the player (an earlier version, say), measured in
+#                           the same run beside the first, case by case
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+reference=${2:-}
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$root/scripts/with-virtual-desktop.sh" "$0" "$build" $reference
+fi
+if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
+  cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
+    -DBRISVANE_SANITIZE=OFF >/dev/null
+  cmake --build "$build" --target brisvane -j2 >/dev/null
+fi
+player="$build/src/brisvane"
+
+work=$(mktemp -d)
+export HOME="$work" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=bench/private-sound-server.sh
+. "$root/bench/private-sound-server.sh"
+player_pid=""
+recorder=""
+finish() {
+  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  stop_private_sound_server
+  rm -rf "$work"
+}
+trap finish EXIT
+start_private_sound_server "$work"
+
+tone() { # path duration_ms frequency rate
+  local frames_per_buffer=$(($4 / 100))
+  gst-launch-1.0 -q audiotestsrc wave=sine freq="$3" volume=0.3 num-buffers=$(($2 / 10)) \
+    samplesperbuffer="$frames_per_buffer" ! audio/x-raw,format=S16LE,rate="$4",channels=2 ! \
+    audioconvert ! flacenc ! filesink location="$1"
+}
+same_rate=()
+for i in $(seq 12); do
+  tone "$work/t$i.flac" 500 $((300 + 60 * i)) 44100
+  same_rate+=("$work/t$i.flac")
+done
+mixed_rate=()
+for i in $(seq 6); do
+  rate=$((i % 2 == 1 ? 44100 : 48000))
+  tone "$work/m$i.flac" 500 $((330 + 80 * i)) "$rate"
+  mixed_rate+=("$work/m$i.flac")
+done
+
+# One run of the program on a stored list: option1/option2 are the play-order settings.
+# Records from the moment before the hot key until the given seconds have passed.
+play_case() { # program name option1 option2 seconds file...
+  local program=$1 name=$2 option1=$3 option2=$4 seconds=$5
+  shift 5
+  local config
+  config=$(mktemp -d "$work/config-XXXXXX")
+  local files=""
+  for f in "$@"; do files+="$f||MySeparator12||"; done
+  printf '[Brisvane%%20Software]\nFiles=%s\nSnapshot=recorded\nOption1=%s\nOption2=%s\nVolume%%20Level=100\n' \
+    "$files" "$option1" "$option2" >"$config/Quennet.ini"
+  XDG_CONFIG_HOME="$config" "$program" >"$work/player-$name.log" 2>&1 &
+  player_pid=$!
+  timeout 30 xdotool search --sync --onlyvisible --name '^Brisvane Software$' >/dev/null
+  sleep 1 # the hot keys are registered right after the window is shown
+  parecord --device=bench.monitor --format=s16le --rate=48000 --channels=2 --raw \
+    --latency-msec=5 "$work/$name.raw" &
+  recorder=$!
+  sleep 0.3
+  xdotool key ctrl+shift+x
+  sleep "$seconds"
+  xdotool key ctrl+shift+x
+  sleep 0.3
+  kill "$recorder"
+  wait "$recorder" 2>/dev/null || true
+  recorder=""
+  kill "$player_pid"
+  wait "$player_pid" 2>/dev/null || true
+  player_pid=""
+  python3 - "$name" "$work/$name.raw" <<'PY'
+import array, statistics, sys
+name, path = sys.argv[1], sys.argv[2]
+samples = array.array("h")
+with open(path, "rb") as f:
+    samples.frombytes(f.read())
+rate, quiet, least_gap = 48000, 200, 10  # a gap: at least 0.2 ms below the quiet level
+loud = [max(abs(samples[i]), abs(samples[i + 1])) > quiet for i in range(0, len(samples) - 1, 2)]
+if True not in loud:
+    print("%-12s nothing was heard" % name)
+    sys.exit(0)
+first = loud.index(True)
+last = len(loud) - 1 - loud[::-1].index(True)
+gaps, run = [], 0
+for frame in range(first, last + 1):
+    if loud[frame]:
+        if run >= least_gap:
+            gaps.append(run * 1000.0 / rate)
+        run = 0
+    else:
+        run += 1
+# Every track has a pitch of its own: a change of pitch is a change of track, gap or no gap.
+# The pitch of each 50 ms of sound comes from its zero crossings (left channel).
+window = rate // 20
+pitches = []
+for start in range(first, last + 1 - window, window):
+    part = samples[2 * start:2 * (start + window):2]
+    crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+    pitches.append(crossings * 10)  # Hz, give or take 20
+changes, settled = 0, None
+for a, b, c in zip(pitches, pitches[1:], pitches[2:]):
+    if max(a, b, c) - min(a, b, c) <= 20:  # three windows agree: a steady tone
+        if settled is not None and abs(b - settled) > 20:
+            changes += 1
+        settled = b
+heard = "%.1f s heard, %d changes" % ((last - first) / rate, changes)
+if not gaps:
+    print("%-12s %s, no gap of 0.2 ms or more" % (name, heard))
+else:
+    everyone = gaps + [0.0] * max(0, changes - len(gaps))
+    print("%-12s %s, %d with a gap: median %.1f ms, worst %.1f ms  (gaps: %s)"
+          % (name, heard, len(gaps), statistics.median(everyone), max(gaps),
+             " ".join("%.1f" % g for g in gaps)))
+PY
+}
+
+programs=("$player")
+[ -n "$reference" ] && programs+=("$reference/src/brisvane")
+echo "Silence between tracks, recorded from the null sink (ms)"
+for program in "${programs[@]}"; do
+  echo "== $program"
+  # Past the end of the list, in order and at random, so that the wrap is heard too.
+  play_case "$program" "in order" 0 1 9 "${same_rate[@]}"
+  play_case "$program" "at random" 1 0 9 "${same_rate[@]}"
+  play_case "$program" "44.1 -> 48" 0 1 5 "${mixed_rate[@]}"
+done
