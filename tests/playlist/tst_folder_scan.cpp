@@ -4,6 +4,7 @@
 #include "playlist/add_folder.h"
 #include "support/fakes.h"
 #include "support/form_harness.h"
+#include "support/unprivileged_run.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -306,7 +305,8 @@ private Q_SLOTS:
         FolderList folders;
         if (::geteuid() == 0) {
             // The administrator is never refused: run the scan as an ordinary user.
-            const QStringList lines = scanAsUnprivilegedUser(a_);
+            const QStringList lines =
+                RunTestProgramAsUnprivilegedUser(temp_.path(), {helperFlag, a_});
             for (const QString &line : lines) {
                 if (line.startsWith(QStringLiteral("file "))) {
                     added.append(line.mid(5));
@@ -500,44 +500,6 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(keys::lastFolder), QStringLiteral("/srv/earlier"));
         QCOMPARE(form.ListView1->ListItems().Count(), 0);
         QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
-    }
-
-private:
-    // Copies this test program where another user can run it, then runs its scan mode as the
-    // user "nobody" and returns the paths it printed.
-    QStringList scanAsUnprivilegedUser(const QString &folder)
-    {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty()) {
-            QTest::qFail("setpriv (util-linux) is needed to run the scan as another user", __FILE__,
-                         __LINE__);
-            return {};
-        }
-        QFile::setPermissions(temp_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadOther | QFile::ExeOther |
-                                                QFile::ReadGroup | QFile::ExeGroup);
-        const QString program = temp_.filePath(QStringLiteral("scan-helper"));
-        QFile::remove(program);
-        if (!QFile::copy(QCoreApplication::applicationFilePath(), program)) {
-            QTest::qFail("could not copy the test program", __FILE__, __LINE__);
-            return {};
-        }
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                           QFile::ExeOther);
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), temp_.path());
-        process.setProcessEnvironment(environment);
-        process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups"), program, helperFlag, folder});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-            qWarning() << process.readAllStandardError();
-            QTest::qFail("the scan as another user did not finish", __FILE__, __LINE__);
-            return {};
-        }
-        return QString::fromUtf8(process.readAllStandardOutput())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 };
 
