@@ -186,6 +186,7 @@ private:
     // store last held ("Files"), so that an unchanged list is not written again.
     QTimer *playlistStoreTimer_ = nullptr;
     std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
+    [[nodiscard]] bool PlaylistDiffersFromStore();
     QList<int> pendingHotKeys_;
     // The global key grabs (a child of the window); made by the deferred start-up step.
     X11HotKeys *hotKeys_ = nullptr;

@@ -182,17 +182,35 @@ void Form1::Form_QueryUnload()
     report.at(106, [] { QCoreApplication::processEvents(); });
     report.at(108, [] { QCoreApplication::processEvents(); });
 
+    // An unchanged list is not written again: the file keeps its own bytes (a hand-edited list
+    // may hold bytes that are not UTF-8, which a rewrite would turn into U+FFFD).
+    bool changed = true;
     QString stored;
-    report.at(110, [&] { stored = JoinStoredPlaylist(ListView1->Texts()); });
-    report.reached(116);
-    report.at(118, [&] {
-        services().settings.write(keys::files, stored);
-        storedPlaylistMark_ = markOf(ListView1->Texts());
+    report.at(110, [&] {
+        changed = PlaylistDiffersFromStore();
+        if (changed) {
+            stored = JoinStoredPlaylist(ListView1->Texts());
+        }
     });
+    report.reached(116);
+    if (changed) {
+        report.at(118, [&] {
+            services().settings.write(keys::files, stored);
+            storedPlaylistMark_ = markOf(ListView1->Texts());
+        });
+    }
 
     report.at(120, [] { QCoreApplication::processEvents(); });
     report.at(122, [] { QCoreApplication::processEvents(); });
     report.at(126, [&] { End(); });
+}
+
+// Without a mark (the start-up has not read the store) the close stores what the list holds,
+// as it always did; the store without a list value gets one, the empty text included.
+bool Form1::PlaylistDiffersFromStore()
+{
+    return !storedPlaylistMark_ || *storedPlaylistMark_ != markOf(ListView1->Texts()) ||
+           !services().settings.contains(keys::files);
 }
 
 bool Form1::StorePlaylistIfChanged()

@@ -2,6 +2,7 @@
 #include "app/error_report.h"
 #include "app/main_helpers.h"
 #include "app/stored_playlist.h"
+#include "app/stored_playlist_prefetch.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
@@ -81,6 +82,12 @@ void putFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 } // namespace
@@ -396,6 +403,43 @@ private Q_SLOTS:
         Form1 &form = harness.form();
         form.End();
         QCOMPARE(harness.reopenSettings()->read(keys::files), stored);
+    }
+
+    // A list edited by hand may hold bytes that are not UTF-8. Unchanged, it is not written
+    // again at the close, which would turn them into U+FFFD.
+    void handEditedListSurvivesStartAndCloseByteForByte_data()
+    {
+        QTest::addColumn<bool>("readAhead");
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("read ahead, closed") << true << true;
+        QTest::newRow("read by the start-up, closed") << false << true;
+        QTest::newRow("read ahead, ended by a signal") << true << false;
+    }
+
+    void handEditedListSurvivesStartAndCloseByteForByte()
+    {
+        QFETCH(bool, readAhead);
+        QFETCH(bool, byClosing);
+        FormHarness harness;
+        const QByteArray bytes = "/m/caf\xe9.flac||MySeparator12||/m/\xff\xfe/b.flac"
+                                 "||MySeparator12||/m/plain.flac||MySeparator12||";
+        putFile(harness.settings->listFileName(), bytes);
+        harness.settings = harness.reopenSettings();
+        std::optional<StoredPlaylistPrefetch> prefetch;
+        if (readAhead) {
+            prefetch.emplace(harness.settings->listFileName());
+            harness.storedPlaylist = &*prefetch;
+        }
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(form.ListView1->ListItems().Count(), 3);
+        if (byClosing) {
+            form.Form_QueryUnload();
+        } else {
+            form.End();
+        }
+        QCOMPARE(harness.messages.texts(), QStringList());
+        QCOMPARE(fileBytes(harness.settings->listFileName()), bytes);
     }
 
     // An unchanged restored list is not written again: the stored text stays as it was.
