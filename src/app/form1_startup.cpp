@@ -55,7 +55,7 @@ Form1::Form1(Services services, QWidget *parent)
     playlistStoreTimer_ = new QTimer(this);
     playlistStoreTimer_->setSingleShot(true);
     playlistStoreTimer_->setInterval(playlistStoreDelayMs);
-    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistIfChanged(); });
+    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistAfterChange(); });
     // Not restarted by later changes: the first change of a burst fixes when it is stored.
     connect(ListView1, &ListView::entriesChanged, this, [this] {
         if (!playlistStoreTimer_->isActive() && !ended_) {
@@ -213,26 +213,45 @@ bool Form1::PlaylistDiffersFromStore()
            !services().settings.contains(keys::files);
 }
 
-bool Form1::StorePlaylistIfChanged()
+void Form1::WriteChangedPlaylist()
 {
     playlistStoreTimer_->stop();
     // Until the start-up has rebuilt the list from the store, the store is the list: an ending
     // that comes before must not write the still empty list over it.
     if (!storedPlaylistMark_) {
-        return true;
+        return;
     }
     const auto mark = markOf(ListView1->Texts());
     if (storedPlaylistMark_ == mark) {
-        return true;
+        return;
     }
+    services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
+    storedPlaylistMark_ = mark;
+}
+
+bool Form1::StorePlaylistIfChanged()
+{
     try {
-        services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
-        storedPlaylistMark_ = mark;
+        WriteChangedPlaylist();
         return true;
     } catch (const AppError &error) {
         qWarning("The list could not be stored: %s", error.what());
         return false;
     }
+}
+
+// A refusal is told once, not at every change: the user learns that the list is not being kept,
+// and is not asked to acknowledge it again while the store goes on refusing. Once a store
+// succeeds, a later refusal is news again.
+void Form1::StorePlaylistAfterChange()
+{
+    if (playlistRefusalReported_) {
+        playlistRefusalReported_ = !StorePlaylistIfChanged();
+        return;
+    }
+    ErrorReport report(services().messages, modules::form1,
+                       QStringLiteral("StorePlaylistAfterChange"));
+    playlistRefusalReported_ = !report.at(100, [&] { WriteChangedPlaylist(); });
 }
 
 void Form1::End()

@@ -405,6 +405,46 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(keys::files), stored);
     }
 
+    // A store that fails while the program runs is told once, not at every change; after a
+    // store that succeeds, a new refusal is told again.
+    void refusedStoreDuringTheSessionIsReportedOnce()
+    {
+        FormHarness harness;
+        const QString folder = harness.settingsDir.filePath(QStringLiteral("config"));
+        putFile(folder, "a file where the folder should be");
+        harness.settings = std::make_unique<SettingsStore>(folder + QStringLiteral("/Quennet.ini"));
+        Form1 &form = harness.form();
+        form.Form_Load();
+        form.Timer1->stop(); // the message pump is not what this test is about
+        // The sample record could not be stored either: that is the start-up's own report.
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(QStringLiteral("Path/File access error"),
+                                        QStringLiteral("Form_Load"), 110)});
+        harness.messages.shown.clear();
+        const QString refusal = reportText(QStringLiteral("Path/File access error"),
+                                           QStringLiteral("StorePlaylistAfterChange"), 100);
+
+        // The store a few seconds after a change.
+        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.messages.texts(), QStringList{refusal}, 10000);
+        form.ListView1->ListItems().Add(QStringLiteral("/m/b.flac"));
+        form.StorePlaylistAfterChange();
+        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), QStringList{refusal});
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        form.ListView1->ListItems().Add(QStringLiteral("/m/d.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), QStringList{refusal});
+        QVERIFY(QDir(folder).removeRecursively());
+        putFile(folder, "a file again");
+        form.ListView1->ListItems().Add(QStringLiteral("/m/e.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), (QStringList{refusal, refusal}));
+    }
+
     // A list edited by hand may hold bytes that are not UTF-8. Unchanged, it is not written
     // again at the close, which would turn them into U+FFFD.
     void handEditedListSurvivesStartAndCloseByteForByte_data()
