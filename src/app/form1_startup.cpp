@@ -85,6 +85,11 @@ void Form1::Form_Load()
 
     report.at(110, [&] { SeedRandom(services().clock, services().opener); });
     report.at(110, [&] {
+        // A settings file that cannot be used is told by the step that reads the store first;
+        // the sample record would not be stored in it either.
+        if (const QString problem = settings.settingsFileProblem(); !problem.isEmpty()) {
+            throw AppError(problem);
+        }
         if (settings.read(keys::snapshot).isEmpty()) {
             RecordSampleFiles(settings, ProgramFolder());
         }
@@ -107,8 +112,10 @@ void Form1::Form_Load()
         prefetched = services().storedPlaylist->take();
     }
     QByteArray stored;
-    if (!prefetched) {
-        report.at(134, [&] { stored = settings.readListUtf8(); });
+    if (!prefetched && !report.at(134, [&] { stored = settings.readListUtf8(); })) {
+        // The report said that this run's list is not stored over the file: the stores of the
+        // session need not say it again.
+        playlistRefusalReported_ = true;
     }
     bool restore = false;
     report.at(136, [&] { restore = prefetched ? !prefetched->isEmpty() : !stored.isEmpty(); });

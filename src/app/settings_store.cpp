@@ -1,12 +1,14 @@
 #include "app/settings_store.h"
 
 #include "app/app_error.h"
+#include "app/store_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <new>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
@@ -21,6 +23,27 @@ QString listFileBeside(const QString &iniPath)
 {
     const QFileInfo ini(iniPath);
     return ini.dir().filePath(ini.completeBaseName() + QStringLiteral("-Files.txt"));
+}
+
+// The sentences that tell the user why a file of the store is left alone in this run.
+QString listProblemText(const QString &path, const QString &problem)
+{
+    return QStringLiteral("The stored list \"%1\" %2. It is left as it is: the list starts "
+                          "empty, and the list of this run is not stored over it.")
+        .arg(QDir::toNativeSeparators(path), problem);
+}
+
+QString settingsProblemText(const QString &path, const QString &problem)
+{
+    return QStringLiteral("The settings file \"%1\" %2. It is left as it is: the settings start "
+                          "from their defaults, and those of this run are not stored in it.")
+        .arg(QDir::toNativeSeparators(path), problem);
+}
+
+// Why a file of the store cannot be used, or empty text when it can (or is not there).
+QString problemOf(const QString &path)
+{
+    return OpenStoreFile(path).problem;
 }
 } // namespace
 
@@ -37,8 +60,15 @@ SettingsStore::SettingsStore()
 SettingsStore::SettingsStore(const QString &iniPath)
     : fileName_(iniPath)
     , listFileName_(listFileBeside(iniPath))
-    , settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    if (const QString problem = problemOf(listFileName_); !problem.isEmpty()) {
+        listProblem_ = listProblemText(listFileName_, problem);
+    }
+    if (const QString problem = problemOf(fileName_); !problem.isEmpty()) {
+        settingsProblem_ = settingsProblemText(fileName_, problem);
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     keepDamagedCopy();
     moveListOutOfIni();
 }
@@ -66,9 +96,15 @@ void SettingsStore::keepDamagedCopy()
     QFile::copy(fileName_, damaged);
 }
 
+// The list has a file of its own (or something stands where it would be).
+bool SettingsStore::listFileInUse() const
+{
+    return !listProblem_.isEmpty() || KindOfStoreFile(listFileName_) != StoreFileKind::Absent;
+}
+
 QString SettingsStore::read(const QString &key, const QString &defaultValue) const
 {
-    if (key == keys::files && QFileInfo::exists(listFileName_)) {
+    if (key == keys::files && listFileInUse()) {
         return QString::fromUtf8(readListUtf8());
     }
     return readIni(key, defaultValue);
@@ -76,15 +112,33 @@ QString SettingsStore::read(const QString &key, const QString &defaultValue) con
 
 QByteArray SettingsStore::readListUtf8() const
 {
-    QFile list(listFileName_);
-    if (list.open(QIODevice::ReadOnly)) {
-        return list.readAll();
+    if (!listProblem_.isEmpty()) {
+        throw AppError(listProblem_);
     }
-    return readIni(keys::files, QString()).toUtf8();
+    OpenedStoreFile list = OpenStoreFile(listFileName_);
+    if (list.absent) {
+        return readIni(keys::files, QString()).toUtf8();
+    }
+    QByteArray bytes;
+    if (list.file) {
+        try {
+            bytes = ReadStoreFile(*list.file, list.problem);
+        } catch (const std::bad_alloc &) {
+            list.problem = QStringLiteral("is too large to be read");
+        }
+    }
+    if (!list.problem.isEmpty()) {
+        listProblem_ = listProblemText(listFileName_, list.problem);
+        throw AppError(listProblem_);
+    }
+    return bytes;
 }
 
 QString SettingsStore::readIni(const QString &key, const QString &defaultValue) const
 {
+    if (!settings_) {
+        return valuesOfThisRun_.value(key, defaultValue);
+    }
     const QVariant value = settings_->value(address(key));
     if (!value.isValid()) {
         return defaultValue;
@@ -98,10 +152,10 @@ QString SettingsStore::readIni(const QString &key, const QString &defaultValue) 
 
 bool SettingsStore::contains(const QString &key) const
 {
-    if (key == keys::files && QFileInfo::exists(listFileName_)) {
+    if (key == keys::files && listFileInUse()) {
         return true;
     }
-    return settings_->contains(address(key));
+    return settings_ ? settings_->contains(address(key)) : valuesOfThisRun_.contains(key);
 }
 
 void SettingsStore::write(const QString &key, const QString &value)
@@ -115,6 +169,12 @@ void SettingsStore::write(const QString &key, const QString &value)
 
 void SettingsStore::writeList(const QString &value)
 {
+    if (listProblem_.isEmpty() && KindOfStoreFile(listFileName_) == StoreFileKind::Other) {
+        listProblem_ = listProblemText(listFileName_, QStringLiteral("is not a regular file"));
+    }
+    if (!listProblem_.isEmpty()) {
+        throw AppError(listProblem_);
+    }
     QDir().mkpath(QFileInfo(listFileName_).absolutePath());
     QSaveFile list(listFileName_);
     if (!list.open(QIODevice::WriteOnly)) {
@@ -125,7 +185,7 @@ void SettingsStore::writeList(const QString &value)
         throw AppError(errors::fileAccessError);
     }
     // An older copy in the INI file would only slow every other write down.
-    if (settings_->contains(address(keys::files))) {
+    if (settings_ && settings_->contains(address(keys::files))) {
         settings_->remove(address(keys::files));
         settings_->sync();
     }
@@ -133,7 +193,7 @@ void SettingsStore::writeList(const QString &value)
 
 void SettingsStore::moveListOutOfIni()
 {
-    if (QFileInfo::exists(listFileName_) || !settings_->contains(address(keys::files))) {
+    if (listFileInUse() || !settings_->contains(address(keys::files))) {
         return;
     }
     try {
@@ -156,6 +216,10 @@ bool SettingsStore::alreadyOnDisk(const QString &key, const QString &value) cons
 
 void SettingsStore::writeIni(const QString &key, const QString &value)
 {
+    if (!settings_) {
+        valuesOfThisRun_.insert(key, value);
+        throw AppError(settingsProblem_);
+    }
     if (alreadyOnDisk(key, value)) {
         return;
     }
@@ -198,4 +262,9 @@ QString SettingsStore::fileName() const
 QString SettingsStore::listFileName() const
 {
     return listFileName_;
+}
+
+QString SettingsStore::settingsFileProblem() const
+{
+    return settingsProblem_;
 }

@@ -12,6 +12,8 @@
 // The thread touches nothing but the file: the settings object itself stays with the main
 // thread. A list that is not in its own file (an older store's, still in the INI file) is not
 // read here; take() answers that there is nothing, and the start-up reads the store as usual.
+// Nor is a file that the store does not read (app/store_files.h): the thread never waits on a
+// FIFO or reads a device, and the start-up learns from the store what is wrong with it.
 class StoredPlaylistPrefetch {
 public:
     explicit StoredPlaylistPrefetch(QString listFileName);

@@ -1,5 +1,6 @@
 #include "app/app_error.h"
 #include "app/settings_store.h"
+#include "support/special_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -40,6 +42,47 @@ struct BlockedSettingsFolder {
         QVERIFY(QDir().mkpath(folder));
     }
 };
+
+// Puts a node that is not a regular file at the path: a link to a FIFO, a link to a device of
+// the test's own, or a folder. Gives the node the path leads to (empty when none could be made).
+QString putOtherNode(const QString &path, const QString &kind, const QString &nodesFolder)
+{
+    if (kind == QStringLiteral("folder")) {
+        return QDir().mkpath(path) ? path : QString();
+    }
+    QString node;
+    if (kind == QStringLiteral("FIFO")) {
+        node = nodesFolder + QStringLiteral("/fifo");
+        if (!MakeFifo(node)) {
+            return {};
+        }
+    } else {
+        node = MakeOwnDeviceNode(nodesFolder, "/dev/null");
+    }
+    return !node.isEmpty() && QFile::link(node, path) ? node : QString();
+}
+
+QString problemText(const QString &which, const QString &path, const QString &problem)
+{
+    if (which == QStringLiteral("list")) {
+        return QStringLiteral("The stored list \"%1\" %2. It is left as it is: the list starts "
+                              "empty, and the list of this run is not stored over it.")
+            .arg(path, problem);
+    }
+    return QStringLiteral("The settings file \"%1\" %2. It is left as it is: the settings start "
+                          "from their defaults, and those of this run are not stored in it.")
+        .arg(path, problem);
+}
+
+QString descriptionOf(const std::function<void()> &refused)
+{
+    try {
+        refused();
+    } catch (const AppError &error) {
+        return error.description();
+    }
+    return QStringLiteral("(not refused)");
+}
 
 } // namespace
 
@@ -257,6 +300,71 @@ private Q_SLOTS:
                 AppError, store.write(keys::files, QStringLiteral("a||MySeparator12||")));
         }
         QVERIFY(!store.contains(keys::files));
+    }
+
+    // Whatever stands at the store's paths instead of a regular file is never opened or
+    // replaced: the store opens at once, tells what is wrong, and refuses to write there.
+    void fileOfAnotherKindIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        for (const char *which : {"list", "settings"}) {
+            for (const char *kind : {"FIFO", "device", "folder"}) {
+                QTest::addRow("%s: %s", which, kind)
+                    << QString::fromLatin1(which) << QString::fromLatin1(kind);
+            }
+        }
+    }
+
+    void fileOfAnotherKindIsLeftAlone()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir nodes;
+        const QString iniPath = dir.filePath(QStringLiteral("Quennet.ini"));
+        const QString listPath = dir.filePath(QStringLiteral("Quennet-Files.txt"));
+        const QString path = which == QStringLiteral("list") ? listPath : iniPath;
+        const QString node = putOtherNode(path, kind, nodes.path());
+        if (node.isEmpty() && kind == QStringLiteral("device")) {
+            QSKIP("device nodes cannot be made here; the system's own are not put at risk");
+        }
+        QVERIFY(!node.isEmpty());
+        const NodeIdentity before = IdentityOf(node);
+        const QString fifo = kind == QStringLiteral("FIFO") ? node : QString();
+
+        std::unique_ptr<SettingsStore> store;
+        QVERIFY(
+            FinishesWithin(5000, fifo, [&] { store = std::make_unique<SettingsStore>(iniPath); }));
+        const QString expected = problemText(which, path, QStringLiteral("is not a regular file"));
+        if (which == QStringLiteral("list")) {
+            QCOMPARE(store->settingsFileProblem(), QString());
+            QString read;
+            QVERIFY(FinishesWithin(
+                5000, fifo, [&] { read = descriptionOf([&] { (void)store->readListUtf8(); }); }));
+            QCOMPARE(read, expected);
+            QVERIFY(store->contains(keys::files));
+            QCOMPARE(descriptionOf([&] { store->write(keys::files, QStringLiteral("/m/a.flac")); }),
+                     expected);
+            // The other settings are stored as usual.
+            store->write(keys::volumeLevel, QStringLiteral("30"));
+            QCOMPARE(SettingsStore(iniPath).read(keys::volumeLevel), QStringLiteral("30"));
+        } else {
+            QCOMPARE(store->settingsFileProblem(), expected);
+            QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("50"));
+            QCOMPARE(descriptionOf([&] { store->write(keys::volumeLevel, QStringLiteral("30")); }),
+                     expected);
+            // The value of this run is kept for it.
+            QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("30"));
+            // The list has a file of its own, which is as usable as ever.
+            store->write(keys::files, QStringLiteral("/m/a.flac||MySeparator12||"));
+            QCOMPARE(readFile(listPath), QByteArray("/m/a.flac||MySeparator12||"));
+        }
+        store.reset();
+        QVERIFY(IdentityOf(node) == before);
+        if (node != path) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), node);
+        }
     }
 
     void handEditedListValueReadsAsText()

@@ -1,7 +1,9 @@
 #include "app/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
 #include "support/form_harness.h"
+#include "support/special_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +151,45 @@ private Q_SLOTS:
         StoredPlaylistPrefetch prefetch(path);
         QCOMPARE(prefetch.take(), entries);
         QCOMPARE(prefetch.take(), std::optional<QStringList>()); // taken once only
+    }
+
+    // The thread never waits on a FIFO nor reads a device or a folder: there is nothing read
+    // ahead, and the start-up asks the store, which tells what is wrong.
+    void prefetchLeavesOtherKindsAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a FIFO") << QStringLiteral("FIFO");
+        QTest::newRow("link to a zero device") << QStringLiteral("device");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void prefetchLeavesOtherKindsAlone()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        QTemporaryDir nodes;
+        const QString path = folder.filePath(QStringLiteral("list.txt"));
+        QString node;
+        if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            node = kind == QStringLiteral("FIFO")
+                       ? (MakeFifo(nodes.filePath(QStringLiteral("fifo")))
+                              ? nodes.filePath(QStringLiteral("fifo"))
+                              : QString())
+                       : MakeOwnDeviceNode(nodes.path(), "/dev/zero");
+            if (node.isEmpty() && kind == QStringLiteral("device")) {
+                QSKIP("device nodes cannot be made here; the system's own are not put at risk");
+            }
+            QVERIFY(!node.isEmpty());
+            QVERIFY(QFile::link(node, path));
+        }
+        bool nothingTaken = false;
+        QVERIFY(FinishesWithin(5000, kind == QStringLiteral("FIFO") ? node : QString(), [&] {
+            StoredPlaylistPrefetch prefetch(path);
+            nothingTaken = !prefetch.take().has_value();
+        }));
+        QVERIFY(nothingTaken);
     }
 
     // The start-up takes the list read ahead; where there is none it reads the store.
