@@ -38,6 +38,9 @@ std::pair<qsizetype, size_t> markOf(const QStringList &entries)
     return {entries.size(), qHashRange(entries.cbegin(), entries.cend())};
 }
 
+// The mark of a store that holds no list this program could show: any list differs from it.
+constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
+
 QString textOfFrame3(int volume)
 {
     return QStringLiteral("Volume Level = ") + QString::number(volume);
@@ -107,7 +110,7 @@ void Form1::Form_Load()
     // Read ahead when the program could (a long list is split while the window is being
     // built); otherwise kept in the bytes of the store, each entry decoded on its own when it
     // is split off.
-    std::optional<QStringList> prefetched;
+    std::optional<StoredPlaylistEntries> prefetched;
     if (services().storedPlaylist != nullptr) {
         prefetched = services().storedPlaylist->take();
     }
@@ -117,12 +120,28 @@ void Form1::Form_Load()
         // session need not say it again.
         playlistRefusalReported_ = true;
     }
+    // The file holds damage that the list left out, kept aside: the list goes to the store at
+    // the next store, so that the damage is told once and not at every start.
+    bool damageKeptAside = false;
     bool restore = false;
-    report.at(136, [&] { restore = prefetched ? !prefetched->isEmpty() : !stored.isEmpty(); });
+    report.at(136, [&] {
+        restore = prefetched ? !prefetched->entries.isEmpty() || prefetched->overlongCount > 0
+                             : !stored.isEmpty();
+    });
     if (restore) {
         QStringList pieces;
         report.at(138, [&] {
-            pieces = prefetched ? *std::move(prefetched) : SplitStoredPlaylistUtf8(stored);
+            StoredPlaylistEntries read =
+                prefetched ? *std::move(prefetched) : ReadStoredPlaylistUtf8(stored);
+            pieces = std::move(read.entries);
+            // Pieces longer than any path are damage: the first is reported, and the list as
+            // it was is kept aside before a store can replace it.
+            if (read.overlongCount > 0) {
+                damageKeptAside = settings.keepDamagedListCopy();
+                throw AppError(OverlongEntriesDescription(
+                    read, damageKeptAside ? settings.listFileName() + QStringLiteral(".damaged")
+                                          : QString()));
+            }
         });
         report.reached(140);
         // The whole list in one step; should that fail, piece by piece, each failing piece
@@ -142,7 +161,7 @@ void Form1::Form_Load()
         report.reached(146);
     }
     // What the store holds now matches the list: an unchanged list is not written again.
-    storedPlaylistMark_ = markOf(ListView1->Texts());
+    storedPlaylistMark_ = damageKeptAside ? unlikeAnyList : markOf(ListView1->Texts());
     playlistStoreTimer_->stop();
 
     report.at(148, [&] {

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
@@ -267,4 +269,20 @@ QString SettingsStore::listFileName() const
 QString SettingsStore::settingsFileProblem() const
 {
     return settingsProblem_;
+}
+
+// A hard link keeps the old bytes without copying them (a damaged list can be large); a store
+// never changes the list file in place, so the link keeps them after the next store too.
+bool SettingsStore::keepDamagedListCopy() const
+{
+    if (KindOfStoreFile(listFileName_) != StoreFileKind::Regular) {
+        return false;
+    }
+    const QString damaged = listFileName_ + QStringLiteral(".damaged");
+    QFile::remove(damaged);
+    if (::linkat(AT_FDCWD, QFile::encodeName(listFileName_).constData(), AT_FDCWD,
+                 QFile::encodeName(damaged).constData(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    return QFile::copy(listFileName_, damaged);
 }

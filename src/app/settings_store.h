@@ -49,6 +49,9 @@ public:
     // Why the settings file cannot be used in this run, as a sentence for the user; empty when
     // it can.
     [[nodiscard]] QString settingsFileProblem() const;
+    // Keeps the list file as it is now beside it, as "<list file>.damaged", before a store
+    // replaces a list that was read with entries left out. False when no copy could be made.
+    bool keepDamagedListCopy() const;
 
     static const QString application;
     static const QString section;

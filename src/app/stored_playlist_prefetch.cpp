@@ -1,7 +1,6 @@
 #include "app/stored_playlist_prefetch.h"
 
 #include "app/store_files.h"
-#include "app/stored_playlist.h"
 
 #include <QFile>
 #include <new>
@@ -38,7 +37,7 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
             QString problem;
             const QByteArray bytes = contentsOf(*list.file, problem);
             if (problem.isEmpty()) {
-                entries_ = SplitStoredPlaylistUtf8(bytes);
+                entries_ = ReadStoredPlaylistUtf8(bytes);
             }
         } catch (const std::bad_alloc &) {
             entries_.reset();
@@ -53,7 +52,7 @@ StoredPlaylistPrefetch::~StoredPlaylistPrefetch()
     }
 }
 
-std::optional<QStringList> StoredPlaylistPrefetch::take()
+std::optional<StoredPlaylistEntries> StoredPlaylistPrefetch::take()
 {
     if (reader_.joinable()) {
         reader_.join();

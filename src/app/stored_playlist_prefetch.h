@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/stored_playlist.h"
+
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <thread>
 
@@ -23,12 +24,12 @@ public:
     StoredPlaylistPrefetch(const StoredPlaylistPrefetch &) = delete;
     StoredPlaylistPrefetch &operator=(const StoredPlaylistPrefetch &) = delete;
 
-    // The entries as SplitStoredPlaylistUtf8 gives them, waiting for the thread if it has not
+    // The entries as ReadStoredPlaylistUtf8 gives them, waiting for the thread if it has not
     // finished. Empty when the file could not be read or splitting it failed (the caller reads
     // the store itself then); the second call gives nothing.
-    [[nodiscard]] std::optional<QStringList> take();
+    [[nodiscard]] std::optional<StoredPlaylistEntries> take();
 
 private:
-    std::optional<QStringList> entries_;
+    std::optional<StoredPlaylistEntries> entries_;
     std::thread reader_;
 };

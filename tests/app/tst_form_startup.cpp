@@ -660,6 +660,57 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(harness.settings->listFileName()), bytes);
     }
 
+    // A damaged list: pieces longer than any path are left out and the first is reported; the
+    // list as it was is kept aside before a store replaces it.
+    void overlongEntriesAreLeftOutAndReported_data()
+    {
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("read ahead") << true;
+        QTest::newRow("read by the start-up") << false;
+    }
+
+    void overlongEntriesAreLeftOutAndReported()
+    {
+        QFETCH(bool, readAhead);
+        FormHarness harness;
+        const QString listPath = harness.settings->listFileName();
+        const QByteArray bytes = "/m/a.flac" + sep.toUtf8() + QByteArray(2 << 20, 'x') +
+                                 sep.toUtf8() + "/m/b.flac" + sep.toUtf8() +
+                                 QByteArray(5000, '\xff') + sep.toUtf8();
+        putFile(listPath, bytes);
+        harness.settings = harness.reopenSettings();
+        std::optional<StoredPlaylistPrefetch> prefetch;
+        if (readAhead) {
+            prefetch.emplace(listPath);
+            harness.storedPlaylist = &*prefetch;
+        }
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(form.ListView1->Texts(),
+                 (QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/b.flac")}));
+        const QString damaged = listPath + QStringLiteral(".damaged");
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(
+                     QStringLiteral("Entry 2 of the stored list is 2097152 bytes long, longer than "
+                                    "any file's path (4096 bytes), and was left out, with 1 more "
+                                    "like it. The list as it was is kept in \"%1\".")
+                         .arg(damaged),
+                     QStringLiteral("Form_Load"), 138)});
+        QCOMPARE(fileBytes(damaged), bytes);
+
+        // The list as it is shown goes to the store, so that the next start is clean; the
+        // damaged list stays aside.
+        form.Form_QueryUnload();
+        QCOMPARE(fileBytes(listPath),
+                 QByteArray("/m/a.flac||MySeparator12||/m/b.flac||MySeparator12||"));
+        QCOMPARE(fileBytes(damaged), bytes);
+        FormHarness next;
+        next.settings = harness.reopenSettings();
+        next.form().Form_Load();
+        QCOMPARE(next.messages.texts(), QStringList());
+        QCOMPARE(next.form().ListView1->ListItems().Count(), 2);
+    }
+
     // An unchanged restored list is not written again: the stored text stays as it was.
     void unchangedListIsNotRewritten()
     {

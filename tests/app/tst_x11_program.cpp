@@ -1,7 +1,8 @@
 // Runs the real program on the virtual desktop with a list file that a hostile or broken machine
-// could leave: a link to a device, a link to a FIFO. Watched on the X server as the user sees
-// it: the start-up's report is on the screen within seconds, then the window, which answers the
-// window manager and closes at once; the device or FIFO is left as it was.
+// could leave: a link to a device, a link to a FIFO, megabytes of random bytes. Watched on the X
+// server as the user sees it: the start-up's report is on the screen within seconds, then the
+// window, which answers the window manager and closes at once; a device or FIFO is left as it
+// was, and a damaged file is kept aside whole.
 #include "support/program_run.h"
 #include "support/special_files.h"
 #include "support/x11_window_watch.h"
@@ -9,12 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-enum class ListKind { ZeroDevice, NullDevice, Fifo };
+enum class ListKind { ZeroDevice, NullDevice, Fifo, RandomBytes };
 
 const QString reportTitle = QStringLiteral("Application Error");
 const QString windowTitle = QStringLiteral("Brisvane Software");
@@ -22,6 +24,21 @@ const QString windowTitle = QStringLiteral("Brisvane Software");
 // How long the user may wait, at most, for each thing the program shows or does.
 constexpr int shownWithinMs = 5000;
 constexpr int closedWithinMs = 3000;
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(20240611); // the same bytes in every run
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                        static_cast<qsizetype>(bytes.size() / sizeof(quint32)));
+    return bytes;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -34,21 +51,27 @@ private Q_SLOTS:
                  "runs on a real X server (scripts/with-virtual-desktop.sh)");
     }
 
-    void listFileOfAnotherKindNeitherHangsNorIsReplaced_data()
+    void hostileListFileNeitherHangsNorIsLost_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("link to a zero device") << int(ListKind::ZeroDevice);
-        QTest::newRow("link to a null device") << int(ListKind::NullDevice);
-        QTest::newRow("link to a FIFO") << int(ListKind::Fifo);
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("link to a zero device") << int(ListKind::ZeroDevice) << qsizetype(0);
+        QTest::newRow("link to a null device") << int(ListKind::NullDevice) << qsizetype(0);
+        QTest::newRow("link to a FIFO") << int(ListKind::Fifo) << qsizetype(0);
+        QTest::newRow("5 MB of random bytes") << int(ListKind::RandomBytes) << qsizetype(5 << 20);
+        QTest::newRow("200 MB of random bytes")
+            << int(ListKind::RandomBytes) << qsizetype(200 << 20);
     }
 
-    void listFileOfAnotherKindNeitherHangsNorIsReplaced()
+    void hostileListFileNeitherHangsNorIsLost()
     {
         QFETCH(int, kind);
+        QFETCH(qsizetype, size);
         QTemporaryDir config;
         QTemporaryDir nodes;
         const QString listPath = config.filePath(QStringLiteral("Quennet-Files.txt"));
         QString target;
+        QByteArray bytes;
         switch (ListKind(kind)) {
         case ListKind::ZeroDevice:
         case ListKind::NullDevice:
@@ -62,8 +85,18 @@ private Q_SLOTS:
             target = nodes.filePath(QStringLiteral("fifo"));
             QVERIFY(MakeFifo(target));
             break;
+        case ListKind::RandomBytes:
+            bytes = randomBytes(size);
+            {
+                QFile list(listPath);
+                QVERIFY(list.open(QIODevice::WriteOnly));
+                QCOMPARE(list.write(bytes), bytes.size());
+            }
+            break;
         }
-        QVERIFY(QFile::link(target, listPath));
+        if (!target.isEmpty()) {
+            QVERIFY(QFile::link(target, listPath));
+        }
         const NodeIdentity before = IdentityOf(target);
 
         X11WindowWatch watch;
@@ -94,8 +127,14 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
-        QCOMPARE(QFile::symLinkTarget(listPath), target);
-        QVERIFY(IdentityOf(target) == before);
+        if (target.isEmpty()) {
+            // The damage is kept aside byte for byte; the list that was shown (empty) is stored.
+            QVERIFY(contentsOf(listPath + QStringLiteral(".damaged")) == bytes);
+            QCOMPARE(contentsOf(listPath), QByteArray());
+        } else {
+            QCOMPARE(QFile::symLinkTarget(listPath), target);
+            QVERIFY(IdentityOf(target) == before);
+        }
     }
 };
 
