@@ -3,6 +3,11 @@
 #include <QDir>
 #include <algorithm>
 
+bool CanBeStoredInPlaylist(const QString &path)
+{
+    return !path.contains(storedPlaylistSeparator);
+}
+
 QString JoinStoredPlaylist(const QStringList &entries)
 {
     qsizetype length = 0;

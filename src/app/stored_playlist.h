@@ -6,14 +6,18 @@
 
 // The stored playlist (the value of "Files"): every entry's text followed by the separator,
 // the last one included; an empty list is the empty text. Entries are not escaped, so a path
-// that contained the separator would split on restore. Any number of entries is stored and
-// restored whole.
+// that contained the separator would split on restore: the ways files are added leave such
+// paths out (CanBeStoredInPlaylist). Any number of entries is stored and restored whole.
 inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||");
 
 // The longest entry a restore takes, in UTF-8 bytes: the longest path the system accepts
 // (PATH_MAX, its closing NUL included). A longer piece is no file's path but damage, such as
 // megabytes of random bytes that hold no separator, and is left out.
 inline constexpr qsizetype longestStoredEntryBytes = 4096;
+
+// Whether a path can be kept in the stored playlist and come back as it was: not when it
+// contains the separator, which would split it in two on restore.
+[[nodiscard]] bool CanBeStoredInPlaylist(const QString &path);
 
 [[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
 

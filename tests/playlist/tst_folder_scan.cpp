@@ -233,6 +233,7 @@ private Q_SLOTS:
         QTest::newRow("C1 control") << QByteArray("bad\xc2\x85name");
         QTest::newRow("question mark") << QByteArray("what?");
         QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfename");
+        QTest::newRow("the stored list's separator") << QByteArray("a||MySeparator12||b");
     }
 
     void unusableFolderNamesAreSkippedWithTheirSubtree()
@@ -264,6 +265,34 @@ private Q_SLOTS:
             QVERIFY(!path.contains(QChar::ReplacementCharacter));
             QVERIFY(QFileInfo::exists(path));
         }
+    }
+
+    // Such a name would come back from the stored list as two bogus entries.
+    void fileNameWithTheListSeparatorIsLeftOutAndTheRestAdded()
+    {
+        touch(a_ + QStringLiteral("/a||MySeparator12||b.flac"));
+        touch(a_ + QStringLiteral("/B/||MySeparator12||.flac"));
+        CollectingScan scan;
+        scan.scan(a_);
+        QCOMPARE(scan.added.size(), 7);
+        for (const QString &path : std::as_const(scan.added)) {
+            QVERIFY2(!path.contains(QStringLiteral("MySeparator12")), qPrintable(path));
+        }
+        QVERIFY(!ListFiles(a_, QStringLiteral("*.flac"))
+                     .contains(QStringLiteral("a||MySeparator12||b.flac")));
+    }
+
+    void chosenFolderWithTheListSeparatorAddsNothing()
+    {
+        const QString chosen = temp_.filePath(QStringLiteral("x||MySeparator12||y"));
+        makeFolder(chosen + QStringLiteral("/deeper"));
+        touch(chosen + QStringLiteral("/top.flac"));
+        touch(chosen + QStringLiteral("/deeper/below.flac"));
+        CollectingScan scan;
+        scan.scan(chosen);
+        QCOMPARE(scan.added, QStringList());
+        QVERIFY(scan.messages.shown.isEmpty());
+        removeTree(chosen);
     }
 
     void pipesDevicesAndFoldersNamedLikeTracksNeverBlockOrArrive()
