@@ -9,26 +9,43 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 
 namespace {
 
-// The program has its handlers for all three signals in place (bits of SigCgt in /proc).
-bool catchesTerminationSignals(qint64 pid)
+constexpr qulonglong bitOf(int signalNumber)
+{
+    return 1ULL << (signalNumber - 1);
+}
+
+// One of the process's signal sets in /proc ("SigCgt": caught, "SigIgn": ignored); none when the
+// process is gone.
+std::optional<qulonglong> signalSet(qint64 pid, const QByteArray &name)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
-        return false;
+        return std::nullopt;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
+        if (line.startsWith(name + ':')) {
             bool ok = false;
-            const qulonglong caught = line.mid(7).trimmed().toULongLong(&ok, 16);
-            const qulonglong wanted =
-                (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
-            return ok && (caught & wanted) == wanted;
+            const qulonglong set = line.mid(name.size() + 1).trimmed().toULongLong(&ok, 16);
+            return ok ? std::optional(set) : std::nullopt;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// The program has its handlers for the signals in place.
+bool catchesSignals(qint64 pid, qulonglong wanted)
+{
+    const std::optional<qulonglong> caught = signalSet(pid, "SigCgt");
+    return caught && (*caught & wanted) == wanted;
+}
+
+bool catchesTerminationSignals(qint64 pid)
+{
+    return catchesSignals(pid, bitOf(SIGTERM) | bitOf(SIGINT) | bitOf(SIGHUP));
 }
 
 // The libraries mapped into the process whose names contain the text.
@@ -90,6 +107,35 @@ private Q_SLOTS:
         QCOMPARE(SplitStoredPlaylist(stored.read(keys::files)), paths);
         // The program did use this store: its start wrote the play order into it.
         QCOMPARE(stored.read(keys::option1), QStringLiteral("1"));
+    }
+
+    // Started under nohup, the program keeps the hang-up signal ignored: it outlives the
+    // terminal it was started from, and still ends and stores the list on SIGTERM.
+    void hangUpIgnoredAtStartStaysIgnored()
+    {
+        QTemporaryDir config;
+        const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
+        const QStringList paths{QStringLiteral("/music/a.flac"), QStringLiteral("/music/b.flac")};
+        SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
+
+        QProcess program;
+        ProgramRun run(config.path());
+        run.launcher = QStringLiteral("nohup");
+        StartProgram(program, run);
+        QVERIFY(program.waitForStarted(10000));
+        const qint64 pid = program.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignals(pid, bitOf(SIGTERM) | bitOf(SIGINT)), 20000);
+        QCOMPARE(signalSet(pid, "SigIgn").value_or(0) & bitOf(SIGHUP), bitOf(SIGHUP));
+        QCOMPARE(signalSet(pid, "SigCgt").value_or(0) & bitOf(SIGHUP), 0ULL);
+
+        // The hang-up is dropped as it is sent; the program ends by its own way out on the
+        // SIGTERM after it (a hang-up's default action would have killed it instead).
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
     }
 
     // The media framework is loaded by the first file played, not by the start-up.
