@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 #include "app/store_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
@@ -47,6 +49,31 @@ QString problemOf(const QString &path)
 {
     return OpenStoreFile(path).problem;
 }
+
+// A write killed between linking its temporary file and renaming it over the store's file
+// leaves the temporary file behind. Older than this, it belongs to no write still running.
+constexpr qint64 staleTemporaryAgeSeconds = 60;
+
+// A temporary file of the store's own writes: "<file>.XXXXXX", where the toolkit puts six
+// letters drawn at random from both cases. Six letters of one case only, or with digits, are
+// more likely a name someone gave a copy ("backup"), and are left alone.
+bool isTemporaryNameOf(const QString &name, const QString &file)
+{
+    if (name.size() != file.size() + 7 || !name.startsWith(file + QLatin1Char('.'))) {
+        return false;
+    }
+    bool lower = false;
+    bool upper = false;
+    for (qsizetype i = file.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        lower = lower || (c >= u'a' && c <= u'z');
+        upper = upper || (c >= u'A' && c <= u'Z');
+        if (!(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z')) {
+            return false;
+        }
+    }
+    return lower && upper;
+}
 } // namespace
 
 // The file of the user's scope for the application (no program name): the INI file that
@@ -63,6 +90,7 @@ SettingsStore::SettingsStore(const QString &iniPath)
     : fileName_(iniPath)
     , listFileName_(listFileBeside(iniPath))
 {
+    removeStaleTemporaryFiles();
     if (const QString problem = problemOf(listFileName_); !problem.isEmpty()) {
         listProblem_ = listProblemText(listFileName_, problem);
     }
@@ -96,6 +124,31 @@ void SettingsStore::keepDamagedCopy()
     const QString damaged = fileName_ + QStringLiteral(".damaged");
     QFile::remove(damaged);
     QFile::copy(fileName_, damaged);
+}
+
+// Files of our own only ("<file>.XXXXXX" beside the store, regular, owned by this user), and
+// only those that no write can still be using.
+void SettingsStore::removeStaleTemporaryFiles() const
+{
+    const QFileInfo ini(fileName_);
+    const QString listName = QFileInfo(listFileName_).fileName();
+    const QDir folder = ini.dir();
+    const QStringList candidates = folder.entryList(
+        {ini.fileName() + QStringLiteral(".??????"), listName + QStringLiteral(".??????")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &name : candidates) {
+        if (!isTemporaryNameOf(name, ini.fileName()) && !isTemporaryNameOf(name, listName)) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - info.st_mtime < staleTemporaryAgeSeconds) {
+            continue;
+        }
+        ::unlink(path.constData());
+    }
 }
 
 // The list has a file of its own (or something stands where it would be).

@@ -23,7 +23,8 @@
 // alone for the whole run, nothing read from it and nothing stored over it. A settings file's
 // problem is told by settingsFileProblem(), and the settings of the run live in this process
 // only (every write of them is refused); a list file's problem is the AppError of every read
-// and write of "Files".
+// and write of "Files". Stale temporary files that a killed write left beside the store are
+// removed when it opens.
 class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
@@ -59,6 +60,7 @@ public:
 private:
     void reopen();
     void keepDamagedCopy();
+    void removeStaleTemporaryFiles() const;
     [[nodiscard]] bool listFileInUse() const;
     [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
     [[nodiscard]] bool alreadyOnDisk(const QString &key, const QString &value) const;

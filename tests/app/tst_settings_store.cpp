@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -364,6 +365,43 @@ private Q_SLOTS:
         QVERIFY(IdentityOf(node) == before);
         if (node != path) {
             QCOMPARE(QFileInfo(path).symLinkTarget(), node);
+        }
+    }
+
+    // A write killed between linking its temporary file and renaming it leaves that file
+    // behind; the next start removes such files of its own, and nothing else.
+    void staleTemporaryFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const auto put = [&](const QString &name, bool old) {
+            const QString path = dir.filePath(name);
+            writeFile(path, "/m/a.flac||MySeparator12||");
+            if (old) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+            }
+        };
+        put(QStringLiteral("Quennet-Files.txt.aBcDeF"), true);
+        put(QStringLiteral("Quennet.ini.XyZabc"), true);
+        const QStringList kept{
+            QStringLiteral("Quennet-Files.txt.QwErTy"), // fresh: a write may still be using it
+            QStringLiteral("Quennet-Files.txt.backup"), // a copy someone made
+            QStringLiteral("Quennet-Files.txt.Ab1dEf"), // not a name of the store's writes
+            QStringLiteral("Quennet-Files.txt.GhIjKl"), // another user's
+            QStringLiteral("Other-Files.txt.MnOpQr"),   // not the store's file
+        };
+        for (const QString &name : kept) {
+            put(name, name != kept.first());
+        }
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(kept.at(3))).constData(), 65534, 65534), 0);
+
+        SettingsStore store(dir.filePath(QStringLiteral("Quennet.ini")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Quennet-Files.txt.aBcDeF"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Quennet.ini.XyZabc"))));
+        for (const QString &name : kept) {
+            QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
         }
     }
 
