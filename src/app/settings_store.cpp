@@ -115,11 +115,16 @@ void SettingsStore::reopen()
 }
 
 // A file that does not parse still yields every value it can (the rest read as defaults). The
-// next write replaces it, so the damaged original is kept beside it for the user first.
+// next write replaces it, so the damaged original is kept beside it for the user first. A
+// file that parses but holds no value of ours (random bytes often parse as odd keys) is
+// damaged as well: its keys are left out of the next write instead of kept as they are.
 void SettingsStore::keepDamagedCopy()
 {
-    if (settings_->status() != QSettings::FormatError) {
-        return;
+    if (settings_->status() == QSettings::NoError) {
+        if (QFileInfo(fileName_).size() == 0 || settings_->childGroups().contains(section)) {
+            return;
+        }
+        dropForeignValues_ = true;
     }
     const QString damaged = fileName_ + QStringLiteral(".damaged");
     QFile::remove(damaged);
@@ -281,11 +286,15 @@ void SettingsStore::writeIni(const QString &key, const QString &value)
     if (settings_->status() != QSettings::NoError) {
         reopen();
     }
+    if (dropForeignValues_) {
+        settings_->clear();
+    }
     settings_->setValue(address(key), value);
     settings_->sync();
     switch (settings_->status()) {
     case QSettings::NoError:
         refusedValuePending_ = false;
+        dropForeignValues_ = false;
         return;
     case QSettings::AccessError:
         reopen();

@@ -79,6 +79,8 @@ private:
     mutable QString listProblem_;
     // A write was refused and its value waits in this process for one that succeeds.
     bool refusedValuePending_ = false;
+    // The settings file holds nothing of ours: the next write leaves out what it does hold.
+    bool dropForeignValues_ = false;
 };
 
 // The six keys.

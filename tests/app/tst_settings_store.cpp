@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -403,6 +404,58 @@ private Q_SLOTS:
         for (const QString &name : kept) {
             QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
         }
+    }
+
+    // Random bytes often parse as odd keys without a format error: a file that holds no value
+    // of ours is damaged all the same.
+    void fileWithNothingOfOursIsDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        for (const quint32 seed : {1U, 4U, 7U}) {
+            QByteArray bytes(4096, Qt::Uninitialized);
+            QRandomGenerator generator(seed);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QTest::addRow("4 KB of random bytes, seed %u", seed) << bytes;
+        }
+        QTest::newRow("keys of no group of ours") << QByteArray("[Elsewhere]\nkey=value\n");
+    }
+
+    void fileWithNothingOfOursIsDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        writeFile(path, content);
+        {
+            SettingsStore store(path);
+            QCOMPARE(store.read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("50"));
+            store.write(keys::volumeLevel, QStringLiteral("42"));
+        }
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), content);
+        // The write replaced the garbage with a clean file that holds our value alone.
+        QSettings written(path, QSettings::IniFormat);
+        QCOMPARE(written.status(), QSettings::NoError);
+        QCOMPARE(written.allKeys(), QStringList{QStringLiteral("Brisvane Software/Volume Level")});
+        QCOMPARE(SettingsStore(path).read(keys::volumeLevel), QStringLiteral("42"));
+    }
+
+    void goodOrEmptyFileIsNotDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("values of ours") << QByteArray("[Brisvane%20Software]\nOption1=0\n");
+    }
+
+    void goodOrEmptyFileIsNotDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        writeFile(path, content);
+        SettingsStore(path).write(keys::volumeLevel, QStringLiteral("42"));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
+        QCOMPARE(SettingsStore(path).read(keys::option1, QStringLiteral("1")),
+                 content.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     void handEditedListValueReadsAsText()
