@@ -1,10 +1,12 @@
-// Runs the real program: ended with a signal, the list it was given must come back; started, it
-// must not have loaded the media framework before anything is played.
+// Runs the real program: ended with a signal, the list it was given must come back; started
+// under nohup, it keeps the hang-up signal ignored; without a display, it says so and ends with
+// status 1; started, it must not have loaded the media framework before anything is played.
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
 #include "support/program_run.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,41 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
+    }
+
+    // Without a display the program says so in plain words and ends with status 1, instead of
+    // aborting with the toolkit's message about its platform plugins.
+    void noDisplayIsSaidPlainly_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("DISPLAY not set") << QString() << QStringLiteral("DISPLAY is not set");
+        // A display number that no server of this machine answers.
+        QTest::newRow("no server at DISPLAY")
+            << QStringLiteral(":1791") << QStringLiteral("DISPLAY is \":1791\"");
+    }
+
+    void noDisplayIsSaidPlainly()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, said);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X1791")));
+        QTemporaryDir config;
+        QProcess program;
+        ProgramRun run(config.path());
+        run.platform = QStringLiteral("xcb");
+        run.environment.insert(QStringLiteral("DISPLAY"), display);
+        run.environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+        run.captureErrors = true;
+        StartProgram(program, run);
+        QVERIFY(program.waitForFinished(20000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(errors.contains(QStringLiteral("Brisvane Software: no display could be opened (") +
+                                 said + QStringLiteral(")")),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
     }
 
     // The media framework is loaded by the first file played, not by the start-up.
