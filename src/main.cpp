@@ -1,4 +1,5 @@
 #include "app/desktop_preparation.h"
+#include "app/display_connection.h"
 #include "app/form1.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
@@ -20,7 +21,10 @@ int main(int argc, char *argv[])
     // split on a thread of its own meanwhile.
     SettingsStore settings;
     StoredPlaylistPrefetch storedPlaylist(settings.listFileName());
+    // Without a display the program says so and ends here.
+    DisplayConnectionWatch display;
     QApplication app(argc, argv);
+    display.connected();
     desktop.applicationCreated();
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.

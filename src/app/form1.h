@@ -85,6 +85,10 @@ public:
     // logged (the ways out that use it cannot show a box). Returns false when refused. Does
     // nothing before the start-up has rebuilt the list from the store.
     bool StorePlaylistIfChanged();
+    // The same a few seconds after a change to the list, while the program runs: the first
+    // refusal is reported (standard error report, StorePlaylistAfterChange), later ones are
+    // logged until a store succeeds again.
+    void StorePlaylistAfterChange();
     // The display name: caption, tray tip text and the source of the application title.
     QString DisplayName = QStringLiteral("Brisvane Software");
 
@@ -186,6 +190,11 @@ private:
     // store last held ("Files"), so that an unchanged list is not written again.
     QTimer *playlistStoreTimer_ = nullptr;
     std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
+    // The user has been told that the list is not being stored; not told again until it is.
+    bool playlistRefusalReported_ = false;
+    // Writes the list when it differs from the mark; a refused write throws AppError.
+    void WriteChangedPlaylist();
+    [[nodiscard]] bool PlaylistDiffersFromStore();
     QList<int> pendingHotKeys_;
     // The global key grabs (a child of the window); made by the deferred start-up step.
     X11HotKeys *hotKeys_ = nullptr;

@@ -38,6 +38,9 @@ std::pair<qsizetype, size_t> markOf(const QStringList &entries)
     return {entries.size(), qHashRange(entries.cbegin(), entries.cend())};
 }
 
+// The mark of a store that holds no list this program could show: any list differs from it.
+constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
+
 QString textOfFrame3(int volume)
 {
     return QStringLiteral("Volume Level = ") + QString::number(volume);
@@ -55,7 +58,7 @@ Form1::Form1(Services services, QWidget *parent)
     playlistStoreTimer_ = new QTimer(this);
     playlistStoreTimer_->setSingleShot(true);
     playlistStoreTimer_->setInterval(playlistStoreDelayMs);
-    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistIfChanged(); });
+    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistAfterChange(); });
     // Not restarted by later changes: the first change of a burst fixes when it is stored.
     connect(ListView1, &ListView::entriesChanged, this, [this] {
         if (!playlistStoreTimer_->isActive() && !ended_) {
@@ -85,6 +88,11 @@ void Form1::Form_Load()
 
     report.at(110, [&] { SeedRandom(services().clock, services().opener); });
     report.at(110, [&] {
+        // A settings file that cannot be used is told by the step that reads the store first;
+        // the sample record would not be stored in it either.
+        if (const QString problem = settings.settingsFileProblem(); !problem.isEmpty()) {
+            throw AppError(problem);
+        }
         if (settings.read(keys::snapshot).isEmpty()) {
             RecordSampleFiles(settings, ProgramFolder());
         }
@@ -102,20 +110,38 @@ void Form1::Form_Load()
     // Read ahead when the program could (a long list is split while the window is being
     // built); otherwise kept in the bytes of the store, each entry decoded on its own when it
     // is split off.
-    std::optional<QStringList> prefetched;
+    std::optional<StoredPlaylistEntries> prefetched;
     if (services().storedPlaylist != nullptr) {
         prefetched = services().storedPlaylist->take();
     }
     QByteArray stored;
-    if (!prefetched) {
-        report.at(134, [&] { stored = settings.readListUtf8(); });
+    if (!prefetched && !report.at(134, [&] { stored = settings.readListUtf8(); })) {
+        // The report said that this run's list is not stored over the file: the stores of the
+        // session need not say it again.
+        playlistRefusalReported_ = true;
     }
+    // The file holds damage that the list left out, kept aside: the list goes to the store at
+    // the next store, so that the damage is told once and not at every start.
+    bool damageKeptAside = false;
     bool restore = false;
-    report.at(136, [&] { restore = prefetched ? !prefetched->isEmpty() : !stored.isEmpty(); });
+    report.at(136, [&] {
+        restore = prefetched ? !prefetched->entries.isEmpty() || prefetched->overlongCount > 0
+                             : !stored.isEmpty();
+    });
     if (restore) {
         QStringList pieces;
         report.at(138, [&] {
-            pieces = prefetched ? *std::move(prefetched) : SplitStoredPlaylistUtf8(stored);
+            StoredPlaylistEntries read =
+                prefetched ? *std::move(prefetched) : ReadStoredPlaylistUtf8(stored);
+            pieces = std::move(read.entries);
+            // Pieces longer than any path are damage: the first is reported, and the list as
+            // it was is kept aside before a store can replace it.
+            if (read.overlongCount > 0) {
+                damageKeptAside = settings.keepDamagedListCopy();
+                throw AppError(OverlongEntriesDescription(
+                    read, damageKeptAside ? settings.listFileName() + QStringLiteral(".damaged")
+                                          : QString()));
+            }
         });
         report.reached(140);
         // The whole list in one step; should that fail, piece by piece, each failing piece
@@ -135,7 +161,7 @@ void Form1::Form_Load()
         report.reached(146);
     }
     // What the store holds now matches the list: an unchanged list is not written again.
-    storedPlaylistMark_ = markOf(ListView1->Texts());
+    storedPlaylistMark_ = damageKeptAside ? unlikeAnyList : markOf(ListView1->Texts());
     playlistStoreTimer_->stop();
 
     report.at(148, [&] {
@@ -182,39 +208,76 @@ void Form1::Form_QueryUnload()
     report.at(106, [] { QCoreApplication::processEvents(); });
     report.at(108, [] { QCoreApplication::processEvents(); });
 
+    // An unchanged list is not written again: the file keeps its own bytes (a hand-edited list
+    // may hold bytes that are not UTF-8, which a rewrite would turn into U+FFFD).
+    bool changed = true;
     QString stored;
-    report.at(110, [&] { stored = JoinStoredPlaylist(ListView1->Texts()); });
-    report.reached(116);
-    report.at(118, [&] {
-        services().settings.write(keys::files, stored);
-        storedPlaylistMark_ = markOf(ListView1->Texts());
+    report.at(110, [&] {
+        changed = PlaylistDiffersFromStore();
+        if (changed) {
+            stored = JoinStoredPlaylist(ListView1->Texts());
+        }
     });
+    report.reached(116);
+    if (changed) {
+        report.at(118, [&] {
+            services().settings.write(keys::files, stored);
+            storedPlaylistMark_ = markOf(ListView1->Texts());
+        });
+    }
 
     report.at(120, [] { QCoreApplication::processEvents(); });
     report.at(122, [] { QCoreApplication::processEvents(); });
     report.at(126, [&] { End(); });
 }
 
-bool Form1::StorePlaylistIfChanged()
+// Without a mark (the start-up has not read the store) the close stores what the list holds,
+// as it always did; the store without a list value gets one, the empty text included.
+bool Form1::PlaylistDiffersFromStore()
+{
+    return !storedPlaylistMark_ || *storedPlaylistMark_ != markOf(ListView1->Texts()) ||
+           !services().settings.contains(keys::files);
+}
+
+void Form1::WriteChangedPlaylist()
 {
     playlistStoreTimer_->stop();
     // Until the start-up has rebuilt the list from the store, the store is the list: an ending
     // that comes before must not write the still empty list over it.
     if (!storedPlaylistMark_) {
-        return true;
+        return;
     }
     const auto mark = markOf(ListView1->Texts());
     if (storedPlaylistMark_ == mark) {
-        return true;
+        return;
     }
+    services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
+    storedPlaylistMark_ = mark;
+}
+
+bool Form1::StorePlaylistIfChanged()
+{
     try {
-        services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
-        storedPlaylistMark_ = mark;
+        WriteChangedPlaylist();
         return true;
     } catch (const AppError &error) {
         qWarning("The list could not be stored: %s", error.what());
         return false;
     }
+}
+
+// A refusal is told once, not at every change: the user learns that the list is not being kept,
+// and is not asked to acknowledge it again while the store goes on refusing. Once a store
+// succeeds, a later refusal is news again.
+void Form1::StorePlaylistAfterChange()
+{
+    if (playlistRefusalReported_) {
+        playlistRefusalReported_ = !StorePlaylistIfChanged();
+        return;
+    }
+    ErrorReport report(services().messages, modules::form1,
+                       QStringLiteral("StorePlaylistAfterChange"));
+    playlistRefusalReported_ = !report.at(100, [&] { WriteChangedPlaylist(); });
 }
 
 void Form1::End()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -16,6 +17,14 @@
 // value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
 // file every small write (a volume change) would rewrite and parse it again. A list that an
 // older store left in the INI file is moved out when the store opens.
+//
+// Only regular files are read and written (app/store_files.h). A settings or list file that
+// cannot be used (another kind of node at its path, or a file that cannot be read) is left
+// alone for the whole run, nothing read from it and nothing stored over it. A settings file's
+// problem is told by settingsFileProblem(), and the settings of the run live in this process
+// only (every write of them is refused); a list file's problem is the AppError of every read
+// and write of "Files". Stale temporary files that a killed write left beside the store are
+// removed when it opens.
 class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
@@ -27,8 +36,10 @@ public:
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
+    // Reading "Files" from a list file that cannot be used throws AppError with its problem.
     [[nodiscard]] QString read(const QString &key, const QString &defaultValue = QString()) const;
     // The value of "Files" as UTF-8 bytes (empty when there is none), as its file holds it.
+    // Throws AppError when the list file cannot be used (and leaves it alone from then on).
     [[nodiscard]] QByteArray readListUtf8() const;
     [[nodiscard]] bool contains(const QString &key) const;
     void write(const QString &key, const QString &value);
@@ -36,6 +47,12 @@ public:
     [[nodiscard]] QString fileName() const;
     // The file that holds "Files".
     [[nodiscard]] QString listFileName() const;
+    // Why the settings file cannot be used in this run, as a sentence for the user; empty when
+    // it can.
+    [[nodiscard]] QString settingsFileProblem() const;
+    // Keeps the list file as it is now beside it, as "<list file>.damaged", before a store
+    // replaces a list that was read with entries left out. False when no copy could be made.
+    bool keepDamagedListCopy() const;
 
     static const QString application;
     static const QString section;
@@ -43,6 +60,8 @@ public:
 private:
     void reopen();
     void keepDamagedCopy();
+    void removeStaleTemporaryFiles() const;
+    [[nodiscard]] bool listFileInUse() const;
     [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
     [[nodiscard]] bool alreadyOnDisk(const QString &key, const QString &value) const;
     void writeIni(const QString &key, const QString &value);
@@ -52,9 +71,16 @@ private:
 
     QString fileName_;
     QString listFileName_;
+    // None while the settings file cannot be used: the values of the run are kept in memory.
     std::unique_ptr<QSettings> settings_;
+    QHash<QString, QString> valuesOfThisRun_;
+    // Why the settings file, or the list's file, is left alone in this run (empty: it is not).
+    QString settingsProblem_;
+    mutable QString listProblem_;
     // A write was refused and its value waits in this process for one that succeeds.
     bool refusedValuePending_ = false;
+    // The settings file holds nothing of ours: the next write leaves out what it does hold.
+    bool dropForeignValues_ = false;
 };
 
 // The six keys.

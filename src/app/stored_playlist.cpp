@@ -1,6 +1,12 @@
 #include "app/stored_playlist.h"
 
+#include <QDir>
 #include <algorithm>
+
+bool CanBeStoredInPlaylist(const QString &path)
+{
+    return !path.contains(storedPlaylistSeparator);
+}
 
 QString JoinStoredPlaylist(const QStringList &entries)
 {
@@ -17,15 +23,11 @@ QString JoinStoredPlaylist(const QStringList &entries)
     return stored;
 }
 
-QStringList SplitStoredPlaylist(const QString &stored)
-{
-    return SplitStoredPlaylistUtf8(stored.toUtf8());
-}
-
-QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)
+StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 {
     static const QByteArray separator = storedPlaylistSeparator.toUtf8();
-    QStringList entries;
+    StoredPlaylistEntries read;
+    qsizetype position = 0;
     qsizetype start = 0;
     while (start <= stored.size()) {
         qsizetype end = stored.indexOf(separator, start);
@@ -33,12 +35,48 @@ QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)
             end = stored.size();
         }
         const QByteArrayView piece = stored.sliced(start, end - start);
+        ++position;
+        start = end + separator.size();
+        if (piece.size() > longestStoredEntryBytes) {
+            if (read.overlongCount++ == 0) {
+                read.firstOverlongPosition = position;
+                read.firstOverlongBytes = piece.size();
+            }
+            continue;
+        }
         const bool blank =
             std::all_of(piece.cbegin(), piece.cend(), [](char byte) { return byte == ' '; });
         if (!blank) {
-            entries.append(QString::fromUtf8(piece));
+            read.entries.append(QString::fromUtf8(piece));
         }
-        start = end + separator.size();
     }
-    return entries;
+    return read;
+}
+
+QStringList SplitStoredPlaylist(const QString &stored)
+{
+    return SplitStoredPlaylistUtf8(stored.toUtf8());
+}
+
+QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)
+{
+    return ReadStoredPlaylistUtf8(stored).entries;
+}
+
+QString OverlongEntriesDescription(const StoredPlaylistEntries &read, const QString &copyKept)
+{
+    QString text = QStringLiteral("Entry %1 of the stored list is %2 bytes long, longer than any "
+                                  "file's path (%3 bytes), and was left out")
+                       .arg(read.firstOverlongPosition)
+                       .arg(read.firstOverlongBytes)
+                       .arg(longestStoredEntryBytes);
+    if (read.overlongCount > 1) {
+        text += QStringLiteral(", with %1 more like it").arg(read.overlongCount - 1);
+    }
+    text += QLatin1Char('.');
+    if (!copyKept.isEmpty()) {
+        text += QStringLiteral(" The list as it was is kept in \"%1\".")
+                    .arg(QDir::toNativeSeparators(copyKept));
+    }
+    return text;
 }

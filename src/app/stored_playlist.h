@@ -6,16 +6,44 @@
 
 // The stored playlist (the value of "Files"): every entry's text followed by the separator,
 // the last one included; an empty list is the empty text. Entries are not escaped, so a path
-// that contained the separator would split on restore. Any length is stored and restored whole.
+// that contained the separator would split on restore: the ways files are added leave such
+// paths out (CanBeStoredInPlaylist). Any number of entries is stored and restored whole.
 inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||");
+
+// The longest entry a restore takes, in UTF-8 bytes: the longest path the system accepts
+// (PATH_MAX, its closing NUL included). A longer piece is no file's path but damage, such as
+// megabytes of random bytes that hold no separator, and is left out.
+inline constexpr qsizetype longestStoredEntryBytes = 4096;
+
+// Whether a path can be kept in the stored playlist and come back as it was: not when it
+// contains the separator, which would split it in two on restore.
+[[nodiscard]] bool CanBeStoredInPlaylist(const QString &path);
 
 [[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
 
+// The entries of a stored playlist, and what a restore left out for being too long.
+struct StoredPlaylistEntries {
+    QStringList entries;
+    // The pieces longer than longestStoredEntryBytes: how many, and the first one's position
+    // among the pieces (1-based, blank pieces counted) and its length in bytes.
+    qsizetype overlongCount = 0;
+    qsizetype firstOverlongPosition = 0;
+    qsizetype firstOverlongBytes = 0;
+};
+
 // Splits at every separator (exact, case-sensitive) and keeps, in order, every piece that is
-// not blank. Blank means empty or made of spaces (U+0020) only; a kept piece is returned
-// unchanged, spaces included. The trailing separator's empty last piece is dropped with them.
+// neither blank nor longer than longestStoredEntryBytes. Blank means empty or made of spaces
+// (U+0020) only; a kept piece is returned unchanged, spaces included. The trailing separator's
+// empty last piece is dropped with them. Each entry is decoded from the UTF-8 bytes on its own,
+// so a long list is never decoded into one text first, and an overlong piece never is. (The
+// separator is ASCII, which no multi-byte UTF-8 sequence contains, so the pieces are those of
+// the decoded text.)
+[[nodiscard]] StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored);
+// The entries alone, from the text or from its UTF-8 bytes.
 [[nodiscard]] QStringList SplitStoredPlaylist(const QString &stored);
-// The same from the stored text's UTF-8 bytes: each entry is decoded on its own, so a long list
-// is never decoded into one text first. (The separator is ASCII, which no multi-byte UTF-8
-// sequence contains, so the pieces are those of the decoded text.)
 [[nodiscard]] QStringList SplitStoredPlaylistUtf8(QByteArrayView stored);
+
+// The description of the start-up's report of overlong pieces; copyKept names the file that
+// keeps the list as it was, or is empty when no copy could be kept.
+[[nodiscard]] QString OverlongEntriesDescription(const StoredPlaylistEntries &read,
+                                                 const QString &copyKept);

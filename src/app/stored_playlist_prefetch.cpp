@@ -1,6 +1,6 @@
 #include "app/stored_playlist_prefetch.h"
 
-#include "app/stored_playlist.h"
+#include "app/store_files.h"
 
 #include <QFile>
 #include <new>
@@ -9,8 +9,9 @@
 namespace {
 
 // The file's bytes, mapped rather than copied where the file allows it: a long list is then
-// split straight from the page cache, without first filling a buffer as large as the file.
-QByteArray contentsOf(QFile &file)
+// split straight from the page cache, without first filling a buffer as large as the file. A
+// read that fails sets the problem.
+QByteArray contentsOf(QFile &file, QString &problem)
 {
     const qint64 size = file.size();
     if (size > 0) {
@@ -20,7 +21,7 @@ QByteArray contentsOf(QFile &file)
             return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
         }
     }
-    return file.readAll();
+    return ReadStoreFile(file, problem);
 }
 
 } // namespace
@@ -28,12 +29,16 @@ QByteArray contentsOf(QFile &file)
 StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
 {
     reader_ = std::thread([this, fileName = std::move(listFileName)] {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const OpenedStoreFile list = OpenStoreFile(fileName);
+        if (!list.file) {
             return;
         }
         try {
-            entries_ = SplitStoredPlaylistUtf8(contentsOf(file));
+            QString problem;
+            const QByteArray bytes = contentsOf(*list.file, problem);
+            if (problem.isEmpty()) {
+                entries_ = ReadStoredPlaylistUtf8(bytes);
+            }
         } catch (const std::bad_alloc &) {
             entries_.reset();
         }
@@ -47,7 +52,7 @@ StoredPlaylistPrefetch::~StoredPlaylistPrefetch()
     }
 }
 
-std::optional<QStringList> StoredPlaylistPrefetch::take()
+std::optional<StoredPlaylistEntries> StoredPlaylistPrefetch::take()
 {
     if (reader_.joinable()) {
         reader_.join();

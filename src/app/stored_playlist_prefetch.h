@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/stored_playlist.h"
+
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <thread>
 
@@ -12,6 +13,8 @@
 // The thread touches nothing but the file: the settings object itself stays with the main
 // thread. A list that is not in its own file (an older store's, still in the INI file) is not
 // read here; take() answers that there is nothing, and the start-up reads the store as usual.
+// Nor is a file that the store does not read (app/store_files.h): the thread never waits on a
+// FIFO or reads a device, and the start-up learns from the store what is wrong with it.
 class StoredPlaylistPrefetch {
 public:
     explicit StoredPlaylistPrefetch(QString listFileName);
@@ -21,12 +24,12 @@ public:
     StoredPlaylistPrefetch(const StoredPlaylistPrefetch &) = delete;
     StoredPlaylistPrefetch &operator=(const StoredPlaylistPrefetch &) = delete;
 
-    // The entries as SplitStoredPlaylistUtf8 gives them, waiting for the thread if it has not
+    // The entries as ReadStoredPlaylistUtf8 gives them, waiting for the thread if it has not
     // finished. Empty when the file could not be read or splitting it failed (the caller reads
     // the store itself then); the second call gives nothing.
-    [[nodiscard]] std::optional<QStringList> take();
+    [[nodiscard]] std::optional<StoredPlaylistEntries> take();
 
 private:
-    std::optional<QStringList> entries_;
+    std::optional<StoredPlaylistEntries> entries_;
     std::thread reader_;
 };

@@ -23,13 +23,21 @@ void onSignal(int signalNumber)
     errno = savedErrno;
 }
 
-void setHandler(int signalNumber, void (*handler)(int))
+// Installs the handler unless the signal is ignored; gives the action it replaced.
+std::optional<struct sigaction> takeOver(int signalNumber)
 {
+    struct sigaction before {};
+    if (::sigaction(signalNumber, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+        return std::nullopt;
+    }
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(signalNumber, &action, nullptr);
+    if (::sigaction(signalNumber, &action, nullptr) != 0) {
+        return std::nullopt;
+    }
+    return before;
 }
 
 } // namespace
@@ -46,8 +54,8 @@ TerminationSignals::TerminationSignals(QObject *parent)
     writeEnd = ends[1];
     notifier_ = new QSocketNotifier(readEnd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
-    for (int signalNumber : handledSignals) {
-        setHandler(signalNumber, onSignal);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        previous_[i] = takeOver(handledSignals[i]);
     }
 }
 
@@ -56,8 +64,10 @@ TerminationSignals::~TerminationSignals()
     if (readEnd_ < 0) {
         return;
     }
-    for (int signalNumber : handledSignals) {
-        setHandler(signalNumber, SIG_DFL);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        if (previous_[i]) {
+            ::sigaction(handledSignals[i], &*previous_[i], nullptr);
+        }
     }
     ::close(writeEnd);
     writeEnd = -1;

@@ -2,6 +2,7 @@
 
 #include "app/error_report.h"
 #include "app/main_helpers.h"
+#include "app/stored_playlist.h"
 #include "platform/file_attributes.h"
 #include "platform/file_dialogs.h"
 
@@ -145,7 +146,7 @@ std::vector<FileEntry> listFileEntries(const QString &folder, const QString &pat
             continue;
         }
         const std::optional<QString> name = decodeName(entry->d_name);
-        if (!name || !MatchesFilePattern(*name, pattern)) {
+        if (!name || !CanBeStoredInPlaylist(*name) || !MatchesFilePattern(*name, pattern)) {
             continue;
         }
         const bool hiddenName = entry->d_name[0] == '.';
@@ -281,8 +282,9 @@ FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderLi
         }
         letMessagesRun();
         const std::optional<QString> name = decodeName(entry->d_name);
+        // Every file below a folder whose name holds the list's separator would be left out.
         if (!name || name->size() >= longNameLimit || HasUnusableChars(*name) ||
-            name->contains(QLatin1Char('?'))) {
+            name->contains(QLatin1Char('?')) || !CanBeStoredInPlaylist(*name)) {
             continue;
         }
         if (!claimed_.emplace(kind.target.st_dev, kind.target.st_ino).second) {
@@ -360,7 +362,11 @@ void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
             if (file.name.startsWith(QLatin1Char('~')) || file.hiddenWritable) {
                 continue;
             }
-            paths.append(collapsed(prefix + file.name));
+            // The chosen folder's own path may hold the separator too.
+            QString path = collapsed(prefix + file.name);
+            if (CanBeStoredInPlaylist(path)) {
+                paths.append(std::move(path));
+            }
         }
         if (!paths.isEmpty() && hooks_.addEntries) {
             hooks_.addEntries(paths);

@@ -65,8 +65,9 @@ private:
 void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks);
 
 // Names of the existing files of one folder that match the pattern, hidden ones included,
-// folders excluded, in the file system's own order. Names that are not valid UTF-8 cannot be
-// carried by the playlist's texts and are left out.
+// folders excluded, in the file system's own order. Names that are not valid UTF-8, or that
+// hold the stored playlist's separator, cannot be carried by the playlist's texts and found
+// again: they are left out (and so are the folders whose names hold the separator, from a scan).
 [[nodiscard]] QStringList ListFiles(const QString &folder, const QString &pattern);
 
 // True when the path opens as an existing regular file. Opens without access (O_PATH), so a

@@ -1,6 +1,7 @@
 #include "playlist/adding.h"
 
 #include "app/main_helpers.h"
+#include "app/stored_playlist.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -105,7 +106,7 @@ QStringList LocalPathsFromMime(const QMimeData *data)
         const QByteArray bytes =
             QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         const QString path = url.toLocalFile();
-        if (path.isEmpty() || !isValidUtf8(bytes)) {
+        if (path.isEmpty() || !isValidUtf8(bytes) || !CanBeStoredInPlaylist(path)) {
             continue;
         }
         paths.append(path);

@@ -32,6 +32,7 @@ inline constexpr int selectionBufferSize = 30000;
 
 // Whether dragged data is a list of local files (text/uri-list with file URLs only).
 [[nodiscard]] bool OffersLocalFiles(const QMimeData *data);
-// The local paths of dropped data, in order. A URL whose path is not valid UTF-8 is left out:
-// its name could not be carried by a playlist text and found again.
+// The local paths of dropped data, in order. A URL whose path is not valid UTF-8, or holds the
+// stored playlist's separator, is left out: its name could not be carried by a playlist text
+// and found again.
 [[nodiscard]] QStringList LocalPathsFromMime(const QMimeData *data);

@@ -3,6 +3,7 @@
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/main_helpers.h"
+#include "app/stored_playlist.h"
 #include "platform/file_dialogs.h"
 #include "playlist/add_folder.h"
 #include "playlist/adding.h"
@@ -28,7 +29,10 @@ void Form1::PushButton5_Click()
     QStringList paths;
     report.at(104, [&] { paths = PathsFromSelectionText(ExplorerSelectionText(chosen)); });
     for (const QString &path : std::as_const(paths)) {
-        report.at(106, [&] { ListView1->ListItems().Add(path); });
+        // A name holding the stored list's separator would come back split in two.
+        if (CanBeStoredInPlaylist(path)) {
+            report.at(106, [&] { ListView1->ListItems().Add(path); });
+        }
     }
 }
 

@@ -2,10 +2,13 @@
 #include "app/error_report.h"
 #include "app/main_helpers.h"
 #include "app/stored_playlist.h"
+#include "app/stored_playlist_prefetch.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
 #include "support/form_harness.h"
+#include "support/special_files.h"
+#include "support/unprivileged_run.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,10 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 const QString sep = storedPlaylistSeparator;
+const QString helperFlag = QStringLiteral("--start-and-close-for-test");
 
 QString reportText(const QString &description, const QString &procedure, int line)
 {
@@ -81,6 +87,41 @@ void putFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QString listProblem(const QString &path, const QString &problem)
+{
+    return QStringLiteral("The stored list \"%1\" %2. It is left as it is: the list starts empty, "
+                          "and the list of this run is not stored over it.")
+        .arg(path, problem);
+}
+
+QString settingsProblem(const QString &path, const QString &problem)
+{
+    return QStringLiteral("The settings file \"%1\" %2. It is left as it is: the settings start "
+                          "from their defaults, and those of this run are not stored in it.")
+        .arg(path, problem);
+}
+
+// A start-up and a close as the program makes them: the list read ahead, one entry added in
+// between. Gives the texts of the boxes shown.
+QStringList startAddAndClose(const QString &settingsPath)
+{
+    FormHarness harness;
+    harness.settings = std::make_unique<SettingsStore>(settingsPath);
+    StoredPlaylistPrefetch prefetch(harness.settings->listFileName());
+    harness.storedPlaylist = &prefetch;
+    Form1 &form = harness.form();
+    form.Form_Load();
+    form.ListView1->ListItems().Add(QStringLiteral("/m/added.flac"));
+    form.Form_QueryUnload();
+    return harness.messages.texts();
 }
 
 } // namespace
@@ -398,6 +439,278 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(keys::files), stored);
     }
 
+    // Something other than a regular file where the list should be: the start says so once,
+    // goes on with an empty list, and never writes over it.
+    void listFileOfAnotherKindIsReportedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readAhead");
+        for (const char *kind : {"FIFO", "device", "folder"}) {
+            QTest::addRow("%s, read ahead", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, read by the start-up", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+
+    void listFileOfAnotherKindIsReportedAndLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, readAhead);
+        FormHarness harness;
+        QTemporaryDir nodes;
+        const QString listPath = harness.settings->listFileName();
+        QString node = listPath;
+        if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(listPath));
+        } else {
+            node = kind == QStringLiteral("FIFO")
+                       ? (MakeFifo(nodes.filePath(QStringLiteral("fifo")))
+                              ? nodes.filePath(QStringLiteral("fifo"))
+                              : QString())
+                       : MakeOwnDeviceNode(nodes.path(), "/dev/zero");
+            if (node.isEmpty() && kind == QStringLiteral("device")) {
+                QSKIP("device nodes cannot be made here; the system's own are not put at risk");
+            }
+            QVERIFY(QFile::link(node, listPath));
+        }
+        const NodeIdentity before = IdentityOf(node);
+        const QString fifo = kind == QStringLiteral("FIFO") ? node : QString();
+        harness.settings = harness.reopenSettings();
+        std::optional<StoredPlaylistPrefetch> prefetch;
+        if (readAhead) {
+            prefetch.emplace(listPath);
+            harness.storedPlaylist = &*prefetch;
+        }
+        Form1 &form = harness.form();
+        QVERIFY(FinishesWithin(5000, fifo, [&] { form.Form_Load(); }));
+
+        const QString problem = listProblem(listPath, QStringLiteral("is not a regular file"));
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(problem, QStringLiteral("Form_Load"), 134)});
+        QCOMPARE(form.ListView1->ListItems().Count(), 0);
+        QVERIFY(form.Timer1->isActive()); // the start went on
+
+        // The user has been told that this run's list is not stored: the store after a change
+        // does not say it again; the close, which would lose the change, does.
+        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.shown.size(), 1);
+        form.Form_QueryUnload();
+        QCOMPARE(harness.messages.texts().mid(1),
+                 QStringList{reportText(problem, QStringLiteral("Form_QueryUnload"), 118)});
+        QVERIFY(IdentityOf(node) == before);
+    }
+
+    // An unchanged list of this kind is not even tried at the close: nothing more is said.
+    void unchangedListOfAnotherKindClosesInSilence()
+    {
+        FormHarness harness;
+        QVERIFY(QDir().mkpath(harness.settings->listFileName()));
+        harness.settings = harness.reopenSettings();
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(harness.messages.shown.size(), 1);
+        form.Form_QueryUnload();
+        QCOMPARE(harness.messages.shown.size(), 1);
+        QVERIFY(form.Ended());
+    }
+
+    void settingsFileOfAnotherKindIsReportedAtTheFirstRead()
+    {
+        FormHarness harness;
+        QVERIFY(QDir().mkpath(harness.settingsPath()));
+        harness.settings = harness.reopenSettings();
+        Form1 &form = harness.form();
+        form.Form_Load();
+        const QString problem =
+            settingsProblem(harness.settingsPath(), QStringLiteral("is not a regular file"));
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(problem, QStringLiteral("Form_Load"), 110)});
+        // The start goes on with the defaults.
+        QVERIFY(form.Option1->isChecked());
+        QCOMPARE(form.Slider1->value(), 50);
+        QVERIFY(form.Timer1->isActive());
+        QVERIFY(QFileInfo(harness.settingsPath()).isDir());
+    }
+
+    // A file the user may not read (the administrator may read anything, so that case runs as
+    // an ordinary user): reported by the step that reads it, and never written over.
+    void unreadableFileIsReportedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("settings") << QStringLiteral("settings");
+    }
+
+    void unreadableFileIsReportedAndLeftAlone()
+    {
+        QFETCH(QString, which);
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString iniPath = config + QStringLiteral("/Quennet.ini");
+        const QString listPath = config + QStringLiteral("/Quennet-Files.txt");
+        putFile(iniPath, "[Brisvane%20Software]\nVolume%20Level=70\n");
+        putFile(listPath, "/m/kept.flac||MySeparator12||");
+        const QString unreadable = which == QStringLiteral("list") ? listPath : iniPath;
+        const QByteArray before = fileBytes(unreadable);
+        QStringList shown;
+        if (::geteuid() == 0) {
+            // The user's own files, as the user who runs the start-up sees them.
+            for (const QString &path : {config, iniPath, listPath}) {
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            }
+            QVERIFY(QFile::setPermissions(unreadable, {}));
+            for (const QString &line :
+                 RunTestProgramAsUnprivilegedUser(dir.path(), {helperFlag, iniPath})) {
+                shown.append(QString(line)
+                                 .replace(QStringLiteral("\\r"), QStringLiteral("\r"))
+                                 .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+            }
+        } else {
+            QVERIFY(QFile::setPermissions(unreadable, {}));
+            shown = startAddAndClose(iniPath);
+        }
+        const QString problem = QStringLiteral("cannot be read (Permission denied)");
+        if (which == QStringLiteral("list")) {
+            QCOMPARE(shown, (QStringList{reportText(listProblem(listPath, problem),
+                                                    QStringLiteral("Form_Load"), 134),
+                                         reportText(listProblem(listPath, problem),
+                                                    QStringLiteral("Form_QueryUnload"), 118)}));
+        } else {
+            QCOMPARE(shown, QStringList{reportText(settingsProblem(iniPath, problem),
+                                                   QStringLiteral("Form_Load"), 110)});
+        }
+        QVERIFY(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(fileBytes(unreadable), before);
+    }
+
+    // A store that fails while the program runs is told once, not at every change; after a
+    // store that succeeds, a new refusal is told again.
+    void refusedStoreDuringTheSessionIsReportedOnce()
+    {
+        FormHarness harness;
+        const QString folder = harness.settingsDir.filePath(QStringLiteral("config"));
+        putFile(folder, "a file where the folder should be");
+        harness.settings = std::make_unique<SettingsStore>(folder + QStringLiteral("/Quennet.ini"));
+        Form1 &form = harness.form();
+        form.Form_Load();
+        form.Timer1->stop(); // the message pump is not what this test is about
+        // The sample record could not be stored either: that is the start-up's own report.
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(QStringLiteral("Path/File access error"),
+                                        QStringLiteral("Form_Load"), 110)});
+        harness.messages.shown.clear();
+        const QString refusal = reportText(QStringLiteral("Path/File access error"),
+                                           QStringLiteral("StorePlaylistAfterChange"), 100);
+
+        // The store a few seconds after a change.
+        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.messages.texts(), QStringList{refusal}, 10000);
+        form.ListView1->ListItems().Add(QStringLiteral("/m/b.flac"));
+        form.StorePlaylistAfterChange();
+        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), QStringList{refusal});
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        form.ListView1->ListItems().Add(QStringLiteral("/m/d.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), QStringList{refusal});
+        QVERIFY(QDir(folder).removeRecursively());
+        putFile(folder, "a file again");
+        form.ListView1->ListItems().Add(QStringLiteral("/m/e.flac"));
+        form.StorePlaylistAfterChange();
+        QCOMPARE(harness.messages.texts(), (QStringList{refusal, refusal}));
+    }
+
+    // A list edited by hand may hold bytes that are not UTF-8. Unchanged, it is not written
+    // again at the close, which would turn them into U+FFFD.
+    void handEditedListSurvivesStartAndCloseByteForByte_data()
+    {
+        QTest::addColumn<bool>("readAhead");
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("read ahead, closed") << true << true;
+        QTest::newRow("read by the start-up, closed") << false << true;
+        QTest::newRow("read ahead, ended by a signal") << true << false;
+    }
+
+    void handEditedListSurvivesStartAndCloseByteForByte()
+    {
+        QFETCH(bool, readAhead);
+        QFETCH(bool, byClosing);
+        FormHarness harness;
+        const QByteArray bytes = "/m/caf\xe9.flac||MySeparator12||/m/\xff\xfe/b.flac"
+                                 "||MySeparator12||/m/plain.flac||MySeparator12||";
+        putFile(harness.settings->listFileName(), bytes);
+        harness.settings = harness.reopenSettings();
+        std::optional<StoredPlaylistPrefetch> prefetch;
+        if (readAhead) {
+            prefetch.emplace(harness.settings->listFileName());
+            harness.storedPlaylist = &*prefetch;
+        }
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(form.ListView1->ListItems().Count(), 3);
+        if (byClosing) {
+            form.Form_QueryUnload();
+        } else {
+            form.End();
+        }
+        QCOMPARE(harness.messages.texts(), QStringList());
+        QCOMPARE(fileBytes(harness.settings->listFileName()), bytes);
+    }
+
+    // A damaged list: pieces longer than any path are left out and the first is reported; the
+    // list as it was is kept aside before a store replaces it.
+    void overlongEntriesAreLeftOutAndReported_data()
+    {
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("read ahead") << true;
+        QTest::newRow("read by the start-up") << false;
+    }
+
+    void overlongEntriesAreLeftOutAndReported()
+    {
+        QFETCH(bool, readAhead);
+        FormHarness harness;
+        const QString listPath = harness.settings->listFileName();
+        const QByteArray bytes = "/m/a.flac" + sep.toUtf8() + QByteArray(2 << 20, 'x') +
+                                 sep.toUtf8() + "/m/b.flac" + sep.toUtf8() +
+                                 QByteArray(5000, '\xff') + sep.toUtf8();
+        putFile(listPath, bytes);
+        harness.settings = harness.reopenSettings();
+        std::optional<StoredPlaylistPrefetch> prefetch;
+        if (readAhead) {
+            prefetch.emplace(listPath);
+            harness.storedPlaylist = &*prefetch;
+        }
+        Form1 &form = harness.form();
+        form.Form_Load();
+        QCOMPARE(form.ListView1->Texts(),
+                 (QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/b.flac")}));
+        const QString damaged = listPath + QStringLiteral(".damaged");
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(
+                     QStringLiteral("Entry 2 of the stored list is 2097152 bytes long, longer than "
+                                    "any file's path (4096 bytes), and was left out, with 1 more "
+                                    "like it. The list as it was is kept in \"%1\".")
+                         .arg(damaged),
+                     QStringLiteral("Form_Load"), 138)});
+        QCOMPARE(fileBytes(damaged), bytes);
+
+        // The list as it is shown goes to the store, so that the next start is clean; the
+        // damaged list stays aside.
+        form.Form_QueryUnload();
+        QCOMPARE(fileBytes(listPath),
+                 QByteArray("/m/a.flac||MySeparator12||/m/b.flac||MySeparator12||"));
+        QCOMPARE(fileBytes(damaged), bytes);
+        FormHarness next;
+        next.settings = harness.reopenSettings();
+        next.form().Form_Load();
+        QCOMPARE(next.messages.texts(), QStringList());
+        QCOMPARE(next.form().ListView1->ListItems().Count(), 2);
+    }
+
     // An unchanged restored list is not written again: the stored text stays as it was.
     void unchangedListIsNotRewritten()
     {
@@ -411,5 +724,23 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FormStartupTest)
+// Besides the suite, the program starts and closes a window on the given settings and prints
+// the boxes it showed, one a line, when started with the helper flag: the suite runs it that way
+// as an ordinary user.
+int main(int argc, char **argv)
+{
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == helperFlag) {
+        QApplication app(argc, argv);
+        for (QString text : startAddAndClose(QString::fromLocal8Bit(argv[2]))) {
+            text.replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    FormStartupTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
 #include "tst_form_startup.moc"

@@ -1,12 +1,16 @@
 #include "app/app_error.h"
 #include "app/settings_store.h"
+#include "support/special_files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,47 @@ struct BlockedSettingsFolder {
         QVERIFY(QDir().mkpath(folder));
     }
 };
+
+// Puts a node that is not a regular file at the path: a link to a FIFO, a link to a device of
+// the test's own, or a folder. Gives the node the path leads to (empty when none could be made).
+QString putOtherNode(const QString &path, const QString &kind, const QString &nodesFolder)
+{
+    if (kind == QStringLiteral("folder")) {
+        return QDir().mkpath(path) ? path : QString();
+    }
+    QString node;
+    if (kind == QStringLiteral("FIFO")) {
+        node = nodesFolder + QStringLiteral("/fifo");
+        if (!MakeFifo(node)) {
+            return {};
+        }
+    } else {
+        node = MakeOwnDeviceNode(nodesFolder, "/dev/null");
+    }
+    return !node.isEmpty() && QFile::link(node, path) ? node : QString();
+}
+
+QString problemText(const QString &which, const QString &path, const QString &problem)
+{
+    if (which == QStringLiteral("list")) {
+        return QStringLiteral("The stored list \"%1\" %2. It is left as it is: the list starts "
+                              "empty, and the list of this run is not stored over it.")
+            .arg(path, problem);
+    }
+    return QStringLiteral("The settings file \"%1\" %2. It is left as it is: the settings start "
+                          "from their defaults, and those of this run are not stored in it.")
+        .arg(path, problem);
+}
+
+QString descriptionOf(const std::function<void()> &refused)
+{
+    try {
+        refused();
+    } catch (const AppError &error) {
+        return error.description();
+    }
+    return QStringLiteral("(not refused)");
+}
 
 } // namespace
 
@@ -257,6 +302,160 @@ private Q_SLOTS:
                 AppError, store.write(keys::files, QStringLiteral("a||MySeparator12||")));
         }
         QVERIFY(!store.contains(keys::files));
+    }
+
+    // Whatever stands at the store's paths instead of a regular file is never opened or
+    // replaced: the store opens at once, tells what is wrong, and refuses to write there.
+    void fileOfAnotherKindIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        for (const char *which : {"list", "settings"}) {
+            for (const char *kind : {"FIFO", "device", "folder"}) {
+                QTest::addRow("%s: %s", which, kind)
+                    << QString::fromLatin1(which) << QString::fromLatin1(kind);
+            }
+        }
+    }
+
+    void fileOfAnotherKindIsLeftAlone()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir nodes;
+        const QString iniPath = dir.filePath(QStringLiteral("Quennet.ini"));
+        const QString listPath = dir.filePath(QStringLiteral("Quennet-Files.txt"));
+        const QString path = which == QStringLiteral("list") ? listPath : iniPath;
+        const QString node = putOtherNode(path, kind, nodes.path());
+        if (node.isEmpty() && kind == QStringLiteral("device")) {
+            QSKIP("device nodes cannot be made here; the system's own are not put at risk");
+        }
+        QVERIFY(!node.isEmpty());
+        const NodeIdentity before = IdentityOf(node);
+        const QString fifo = kind == QStringLiteral("FIFO") ? node : QString();
+
+        std::unique_ptr<SettingsStore> store;
+        QVERIFY(
+            FinishesWithin(5000, fifo, [&] { store = std::make_unique<SettingsStore>(iniPath); }));
+        const QString expected = problemText(which, path, QStringLiteral("is not a regular file"));
+        if (which == QStringLiteral("list")) {
+            QCOMPARE(store->settingsFileProblem(), QString());
+            QString read;
+            QVERIFY(FinishesWithin(
+                5000, fifo, [&] { read = descriptionOf([&] { (void)store->readListUtf8(); }); }));
+            QCOMPARE(read, expected);
+            QVERIFY(store->contains(keys::files));
+            QCOMPARE(descriptionOf([&] { store->write(keys::files, QStringLiteral("/m/a.flac")); }),
+                     expected);
+            // The other settings are stored as usual.
+            store->write(keys::volumeLevel, QStringLiteral("30"));
+            QCOMPARE(SettingsStore(iniPath).read(keys::volumeLevel), QStringLiteral("30"));
+        } else {
+            QCOMPARE(store->settingsFileProblem(), expected);
+            QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("50"));
+            QCOMPARE(descriptionOf([&] { store->write(keys::volumeLevel, QStringLiteral("30")); }),
+                     expected);
+            // The value of this run is kept for it.
+            QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("30"));
+            // The list has a file of its own, which is as usable as ever.
+            store->write(keys::files, QStringLiteral("/m/a.flac||MySeparator12||"));
+            QCOMPARE(readFile(listPath), QByteArray("/m/a.flac||MySeparator12||"));
+        }
+        store.reset();
+        QVERIFY(IdentityOf(node) == before);
+        if (node != path) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), node);
+        }
+    }
+
+    // A write killed between linking its temporary file and renaming it leaves that file
+    // behind; the next start removes such files of its own, and nothing else.
+    void staleTemporaryFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const auto put = [&](const QString &name, bool old) {
+            const QString path = dir.filePath(name);
+            writeFile(path, "/m/a.flac||MySeparator12||");
+            if (old) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+            }
+        };
+        put(QStringLiteral("Quennet-Files.txt.aBcDeF"), true);
+        put(QStringLiteral("Quennet.ini.XyZabc"), true);
+        const QStringList kept{
+            QStringLiteral("Quennet-Files.txt.QwErTy"), // fresh: a write may still be using it
+            QStringLiteral("Quennet-Files.txt.backup"), // a copy someone made
+            QStringLiteral("Quennet-Files.txt.Ab1dEf"), // not a name of the store's writes
+            QStringLiteral("Quennet-Files.txt.GhIjKl"), // another user's
+            QStringLiteral("Other-Files.txt.MnOpQr"),   // not the store's file
+        };
+        for (const QString &name : kept) {
+            put(name, name != kept.first());
+        }
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(kept.at(3))).constData(), 65534, 65534), 0);
+
+        SettingsStore store(dir.filePath(QStringLiteral("Quennet.ini")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Quennet-Files.txt.aBcDeF"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Quennet.ini.XyZabc"))));
+        for (const QString &name : kept) {
+            QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        }
+    }
+
+    // Random bytes often parse as odd keys without a format error: a file that holds no value
+    // of ours is damaged all the same.
+    void fileWithNothingOfOursIsDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        for (const quint32 seed : {1U, 4U, 7U}) {
+            QByteArray bytes(4096, Qt::Uninitialized);
+            QRandomGenerator generator(seed);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QTest::addRow("4 KB of random bytes, seed %u", seed) << bytes;
+        }
+        QTest::newRow("keys of no group of ours") << QByteArray("[Elsewhere]\nkey=value\n");
+    }
+
+    void fileWithNothingOfOursIsDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        writeFile(path, content);
+        {
+            SettingsStore store(path);
+            QCOMPARE(store.read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("50"));
+            store.write(keys::volumeLevel, QStringLiteral("42"));
+        }
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), content);
+        // The write replaced the garbage with a clean file that holds our value alone.
+        QSettings written(path, QSettings::IniFormat);
+        QCOMPARE(written.status(), QSettings::NoError);
+        QCOMPARE(written.allKeys(), QStringList{QStringLiteral("Brisvane Software/Volume Level")});
+        QCOMPARE(SettingsStore(path).read(keys::volumeLevel), QStringLiteral("42"));
+    }
+
+    void goodOrEmptyFileIsNotDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("values of ours") << QByteArray("[Brisvane%20Software]\nOption1=0\n");
+    }
+
+    void goodOrEmptyFileIsNotDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        writeFile(path, content);
+        SettingsStore(path).write(keys::volumeLevel, QStringLiteral("42"));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
+        QCOMPARE(SettingsStore(path).read(keys::option1, QStringLiteral("1")),
+                 content.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     void handEditedListValueReadsAsText()

@@ -1,7 +1,9 @@
 #include "app/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
 #include "support/form_harness.h"
+#include "support/special_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,19 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("non-Latin names") << (QStringLiteral("/musik/Größe – 東京.flac") + sep)
                                          << QStringList{QStringLiteral("/musik/Größe – 東京.flac")};
+        // No path is longer than 4096 bytes: a longer piece is damage and is left out.
+        const QString longest = QStringLiteral("/") + QString(4095, QLatin1Char('x'));
+        QTest::newRow("4096 bytes kept") << (QStringLiteral("a") + sep + longest + sep)
+                                         << QStringList{QStringLiteral("a"), longest};
+        QTest::newRow("4097 bytes left out")
+            << (QStringLiteral("a") + sep + longest + QStringLiteral("y") + sep +
+                QStringLiteral("b") + sep)
+            << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        // Counted in UTF-8 bytes: 2048 two-byte letters are 4096 bytes, one more is too many.
+        const QString wide(2048, QChar(0x00E9));
+        QTest::newRow("4096 bytes of two-byte letters kept") << (wide + sep) << QStringList{wide};
+        QTest::newRow("4098 bytes of two-byte letters left out")
+            << (wide + QChar(0x00E9) + sep) << QStringList();
     }
 
     void restore()
@@ -49,6 +64,26 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         QCOMPARE(SplitStoredPlaylist(stored), entries);
         QCOMPARE(SplitStoredPlaylistUtf8(stored.toUtf8()), entries);
+    }
+
+    // What a damaged list leaves out is told: how many pieces, and where the first one is.
+    void overlongPiecesAreCounted()
+    {
+        const QByteArray stored = "/m/a.flac" + sep.toUtf8() + "  " + sep.toUtf8() +
+                                  QByteArray(5000, 'x') + sep.toUtf8() + "/m/b.flac" +
+                                  sep.toUtf8() + QByteArray(6000, '\xff');
+        const StoredPlaylistEntries read = ReadStoredPlaylistUtf8(stored);
+        QCOMPARE(read.entries,
+                 (QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/b.flac")}));
+        QCOMPARE(read.overlongCount, 2);
+        QCOMPARE(read.firstOverlongPosition, 3);
+        QCOMPARE(read.firstOverlongBytes, 5000);
+        QCOMPARE(OverlongEntriesDescription(read, QStringLiteral("/c/Quennet-Files.txt.damaged")),
+                 QStringLiteral("Entry 3 of the stored list is 5000 bytes long, longer than any "
+                                "file's path (4096 bytes), and was left out, with 1 more like it. "
+                                "The list as it was is kept in \"/c/Quennet-Files.txt.damaged\"."));
+        QCOMPARE(ReadStoredPlaylistUtf8(QByteArray(4097, 'z')).overlongCount, 1);
+        QCOMPARE(ReadStoredPlaylistUtf8("/m/a.flac" + sep.toUtf8()).overlongCount, 0);
     }
 
     void store_data()
@@ -147,8 +182,51 @@ private Q_SLOTS:
             QCOMPARE(file.write(contents), contents.size());
         }
         StoredPlaylistPrefetch prefetch(path);
-        QCOMPARE(prefetch.take(), entries);
-        QCOMPARE(prefetch.take(), std::optional<QStringList>()); // taken once only
+        const std::optional<StoredPlaylistEntries> taken = prefetch.take();
+        QCOMPARE(taken.has_value(), entries.has_value());
+        if (taken) {
+            QCOMPARE(taken->entries, *entries);
+        }
+        QVERIFY(!prefetch.take().has_value()); // taken once only
+    }
+
+    // The thread never waits on a FIFO nor reads a device or a folder: there is nothing read
+    // ahead, and the start-up asks the store, which tells what is wrong.
+    void prefetchLeavesOtherKindsAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a FIFO") << QStringLiteral("FIFO");
+        QTest::newRow("link to a zero device") << QStringLiteral("device");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void prefetchLeavesOtherKindsAlone()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        QTemporaryDir nodes;
+        const QString path = folder.filePath(QStringLiteral("list.txt"));
+        QString node;
+        if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            node = kind == QStringLiteral("FIFO")
+                       ? (MakeFifo(nodes.filePath(QStringLiteral("fifo")))
+                              ? nodes.filePath(QStringLiteral("fifo"))
+                              : QString())
+                       : MakeOwnDeviceNode(nodes.path(), "/dev/zero");
+            if (node.isEmpty() && kind == QStringLiteral("device")) {
+                QSKIP("device nodes cannot be made here; the system's own are not put at risk");
+            }
+            QVERIFY(!node.isEmpty());
+            QVERIFY(QFile::link(node, path));
+        }
+        bool nothingTaken = false;
+        QVERIFY(FinishesWithin(5000, kind == QStringLiteral("FIFO") ? node : QString(), [&] {
+            StoredPlaylistPrefetch prefetch(path);
+            nothingTaken = !prefetch.take().has_value();
+        }));
+        QVERIFY(nothingTaken);
     }
 
     // The start-up takes the list read ahead; where there is none it reads the store.
@@ -176,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(form.ListView1->Texts(), paths);
         QCOMPARE(form.ListView1->SelectedItem().Index(), 1);
         QCOMPARE(harness.messages.texts(), QStringList());
-        QCOMPARE(prefetch.take(), std::optional<QStringList>()); // the start-up took it
+        QVERIFY(!prefetch.take().has_value()); // the start-up took it
     }
 };
 

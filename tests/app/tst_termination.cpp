@@ -1,33 +1,53 @@
-// Runs the real program: ended with a signal, the list it was given must come back; started, it
-// must not have loaded the media framework before anything is played.
+// Runs the real program: ended with a signal, the list it was given must come back; started
+// under nohup, it keeps the hang-up signal ignored; without a display, it says so and ends with
+// status 1; started, it must not have loaded the media framework before anything is played.
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
+#include "support/program_run.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 
 namespace {
 
-// The program has its handlers for all three signals in place (bits of SigCgt in /proc).
-bool catchesTerminationSignals(qint64 pid)
+constexpr qulonglong bitOf(int signalNumber)
+{
+    return 1ULL << (signalNumber - 1);
+}
+
+// One of the process's signal sets in /proc ("SigCgt": caught, "SigIgn": ignored); none when the
+// process is gone.
+std::optional<qulonglong> signalSet(qint64 pid, const QByteArray &name)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
-        return false;
+        return std::nullopt;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
+        if (line.startsWith(name + ':')) {
             bool ok = false;
-            const qulonglong caught = line.mid(7).trimmed().toULongLong(&ok, 16);
-            const qulonglong wanted =
-                (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
-            return ok && (caught & wanted) == wanted;
+            const qulonglong set = line.mid(name.size() + 1).trimmed().toULongLong(&ok, 16);
+            return ok ? std::optional(set) : std::nullopt;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// The program has its handlers for the signals in place.
+bool catchesSignals(qint64 pid, qulonglong wanted)
+{
+    const std::optional<qulonglong> caught = signalSet(pid, "SigCgt");
+    return caught && (*caught & wanted) == wanted;
+}
+
+bool catchesTerminationSignals(qint64 pid)
+{
+    return catchesSignals(pid, bitOf(SIGTERM) | bitOf(SIGINT) | bitOf(SIGHUP));
 }
 
 // The libraries mapped into the process whose names contain the text.
@@ -45,17 +65,6 @@ QStringList mappedLibraries(qint64 pid, const QString &text)
         }
     }
     return found;
-}
-
-// Starts the real program offscreen, with its settings under configHome.
-void startProgram(QProcess &program, const QString &configHome)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
 }
 
 } // namespace
@@ -87,7 +96,7 @@ private Q_SLOTS:
         SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
 
         QProcess program;
-        startProgram(program, config.path());
+        StartProgram(program, ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
 
@@ -102,6 +111,70 @@ private Q_SLOTS:
         QCOMPARE(stored.read(keys::option1), QStringLiteral("1"));
     }
 
+    // Started under nohup, the program keeps the hang-up signal ignored: it outlives the
+    // terminal it was started from, and still ends and stores the list on SIGTERM.
+    void hangUpIgnoredAtStartStaysIgnored()
+    {
+        QTemporaryDir config;
+        const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
+        const QStringList paths{QStringLiteral("/music/a.flac"), QStringLiteral("/music/b.flac")};
+        SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
+
+        QProcess program;
+        ProgramRun run(config.path());
+        run.launcher = QStringLiteral("nohup");
+        StartProgram(program, run);
+        QVERIFY(program.waitForStarted(10000));
+        const qint64 pid = program.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignals(pid, bitOf(SIGTERM) | bitOf(SIGINT)), 20000);
+        QCOMPARE(signalSet(pid, "SigIgn").value_or(0) & bitOf(SIGHUP), bitOf(SIGHUP));
+        QCOMPARE(signalSet(pid, "SigCgt").value_or(0) & bitOf(SIGHUP), 0ULL);
+
+        // The hang-up is dropped as it is sent; the program ends by its own way out on the
+        // SIGTERM after it (a hang-up's default action would have killed it instead).
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
+    }
+
+    // Without a display the program says so in plain words and ends with status 1, instead of
+    // aborting with the toolkit's message about its platform plugins.
+    void noDisplayIsSaidPlainly_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("DISPLAY not set") << QString() << QStringLiteral("DISPLAY is not set");
+        // A display number that no server of this machine answers.
+        QTest::newRow("no server at DISPLAY")
+            << QStringLiteral(":1791") << QStringLiteral("DISPLAY is \":1791\"");
+    }
+
+    void noDisplayIsSaidPlainly()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, said);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X1791")));
+        QTemporaryDir config;
+        QProcess program;
+        ProgramRun run(config.path());
+        run.platform = QStringLiteral("xcb");
+        run.environment.insert(QStringLiteral("DISPLAY"), display);
+        run.environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+        run.captureErrors = true;
+        StartProgram(program, run);
+        QVERIFY(program.waitForFinished(20000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(errors.contains(QStringLiteral("Brisvane Software: no display could be opened (") +
+                                 said + QStringLiteral(")")),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
+    }
+
     // The media framework is loaded by the first file played, not by the start-up.
     void startLoadsNoMediaFramework()
     {
@@ -111,7 +184,7 @@ private Q_SLOTS:
             .write(keys::files, QStringLiteral("/music/a.flac||MySeparator12||"));
 
         QProcess program;
-        startProgram(program, config.path());
+        StartProgram(program, ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(10000));
         // Past the start-up's settings: the play order has been written.
         QTRY_COMPARE_WITH_TIMEOUT(SettingsStore(settingsPath).read(keys::option1),

@@ -204,6 +204,44 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("/m/good.flac"), QStringLiteral("/m/caf\u00e9.flac")}));
     }
 
+    // A path holding the stored list's separator would come back after a restart split in two.
+    void droppedPathWithTheListSeparatorIsLeftOut()
+    {
+        const auto data =
+            uriList({QUrl::fromLocalFile(QStringLiteral("/m/a||MySeparator12||b.flac")),
+                     QUrl::fromLocalFile(QStringLiteral("/m/good.flac")),
+                     QUrl::fromLocalFile(QStringLiteral("/m/x||MySeparator12||/"))});
+        QCOMPARE(LocalPathsFromMime(data.get()), QStringList{QStringLiteral("/m/good.flac")});
+    }
+
+    void chosenNameWithTheListSeparatorIsLeftOut_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("one file") << QStringList{QStringLiteral("/m/a||MySeparator12||b.flac")}
+                                  << QStringList();
+        QTest::newRow("among others")
+            << QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/||MySeparator12||.flac"),
+                           QStringLiteral("/m/c.flac")}
+            << QStringList{QStringLiteral("/m/a.flac"), QStringLiteral("/m/c.flac")};
+        QTest::newRow("in the folder's name")
+            << QStringList{QStringLiteral("/x||MySeparator12||y/a.flac"),
+                           QStringLiteral("/x||MySeparator12||y/b.flac")}
+            << QStringList();
+    }
+
+    void chosenNameWithTheListSeparatorIsLeftOut()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, added);
+        FormHarness harness;
+        Form1 &form = harness.form();
+        harness.dialogs.nextFiles = chosen;
+        form.PushButton5_Click();
+        QCOMPARE(listTexts(form), added);
+        QVERIFY(harness.messages.shown.isEmpty());
+    }
+
     void dropAddsFilesUnchangedAndScansFoldersForEveryFile()
     {
         QTemporaryDir temp;

@@ -4,6 +4,7 @@
 #include "playlist/add_folder.h"
 #include "support/fakes.h"
 #include "support/form_harness.h"
+#include "support/unprivileged_run.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +233,7 @@ private Q_SLOTS:
         QTest::newRow("C1 control") << QByteArray("bad\xc2\x85name");
         QTest::newRow("question mark") << QByteArray("what?");
         QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfename");
+        QTest::newRow("the stored list's separator") << QByteArray("a||MySeparator12||b");
     }
 
     void unusableFolderNamesAreSkippedWithTheirSubtree()
@@ -265,6 +265,34 @@ private Q_SLOTS:
             QVERIFY(!path.contains(QChar::ReplacementCharacter));
             QVERIFY(QFileInfo::exists(path));
         }
+    }
+
+    // Such a name would come back from the stored list as two bogus entries.
+    void fileNameWithTheListSeparatorIsLeftOutAndTheRestAdded()
+    {
+        touch(a_ + QStringLiteral("/a||MySeparator12||b.flac"));
+        touch(a_ + QStringLiteral("/B/||MySeparator12||.flac"));
+        CollectingScan scan;
+        scan.scan(a_);
+        QCOMPARE(scan.added.size(), 7);
+        for (const QString &path : std::as_const(scan.added)) {
+            QVERIFY2(!path.contains(QStringLiteral("MySeparator12")), qPrintable(path));
+        }
+        QVERIFY(!ListFiles(a_, QStringLiteral("*.flac"))
+                     .contains(QStringLiteral("a||MySeparator12||b.flac")));
+    }
+
+    void chosenFolderWithTheListSeparatorAddsNothing()
+    {
+        const QString chosen = temp_.filePath(QStringLiteral("x||MySeparator12||y"));
+        makeFolder(chosen + QStringLiteral("/deeper"));
+        touch(chosen + QStringLiteral("/top.flac"));
+        touch(chosen + QStringLiteral("/deeper/below.flac"));
+        CollectingScan scan;
+        scan.scan(chosen);
+        QCOMPARE(scan.added, QStringList());
+        QVERIFY(scan.messages.shown.isEmpty());
+        removeTree(chosen);
     }
 
     void pipesDevicesAndFoldersNamedLikeTracksNeverBlockOrArrive()
@@ -306,7 +334,8 @@ private Q_SLOTS:
         FolderList folders;
         if (::geteuid() == 0) {
             // The administrator is never refused: run the scan as an ordinary user.
-            const QStringList lines = scanAsUnprivilegedUser(a_);
+            const QStringList lines =
+                RunTestProgramAsUnprivilegedUser(temp_.path(), {helperFlag, a_});
             for (const QString &line : lines) {
                 if (line.startsWith(QStringLiteral("file "))) {
                     added.append(line.mid(5));
@@ -500,44 +529,6 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(keys::lastFolder), QStringLiteral("/srv/earlier"));
         QCOMPARE(form.ListView1->ListItems().Count(), 0);
         QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
-    }
-
-private:
-    // Copies this test program where another user can run it, then runs its scan mode as the
-    // user "nobody" and returns the paths it printed.
-    QStringList scanAsUnprivilegedUser(const QString &folder)
-    {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty()) {
-            QTest::qFail("setpriv (util-linux) is needed to run the scan as another user", __FILE__,
-                         __LINE__);
-            return {};
-        }
-        QFile::setPermissions(temp_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadOther | QFile::ExeOther |
-                                                QFile::ReadGroup | QFile::ExeGroup);
-        const QString program = temp_.filePath(QStringLiteral("scan-helper"));
-        QFile::remove(program);
-        if (!QFile::copy(QCoreApplication::applicationFilePath(), program)) {
-            QTest::qFail("could not copy the test program", __FILE__, __LINE__);
-            return {};
-        }
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                           QFile::ExeOther);
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), temp_.path());
-        process.setProcessEnvironment(environment);
-        process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups"), program, helperFlag, folder});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-            qWarning() << process.readAllStandardError();
-            QTest::qFail("the scan as another user did not finish", __FILE__, __LINE__);
-            return {};
-        }
-        return QString::fromUtf8(process.readAllStandardOutput())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 };
 
