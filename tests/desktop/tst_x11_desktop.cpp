@@ -1,8 +1,9 @@
 // The player on a real X desktop (Xvfb, openbox and the trayer notification area), as a user
 // tries it: the hot keys drive playback while the window is hidden in the tray, minimising
-// hides the window with a balloon the first time only, a click on the icon brings it back, a
-// key combination held by another program is left alone, and closing from inside the pump
-// ends the program with the list stored.
+// takes the window off the screen with a balloon the first time only, a click on the icon
+// brings it back, a key combination held by another program is left alone, and closing from
+// inside the pump ends the program with the list stored. What is on the screen is asked of
+// the X server, not of the toolkit.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
@@ -23,6 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -41,15 +43,25 @@ void pressKeys(const QString &keys)
     xdotool({QStringLiteral("key"), keys});
 }
 
-QWidget *visibleBalloon()
+// The toolkit's balloon whose window the X server shows, if any.
+QWidget *balloonOnScreen(const X11OtherClient &x11)
 {
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window->inherits("QBalloonTip") && window->isVisible()) {
+        // The window that the server knows: the toolkit makes the balloon's native window
+        // again while showing it, and the widget's own id can be the first one's.
+        if (window->inherits("QBalloonTip") && window->windowHandle() != nullptr &&
+            x11.isViewable(window->windowHandle()->winId())) {
             return window;
         }
     }
     return nullptr;
+}
+
+// The main window is on the screen as the X server shows it.
+bool onScreen(const X11OtherClient &x11, const QWidget &window)
+{
+    return window.testAttribute(Qt::WA_WState_Created) && x11.isViewable(window.winId());
 }
 
 QWidget *trayIconWindow(Form1 &form)
@@ -121,10 +133,10 @@ private:
         return watchdog.isActive();
     }
 
-    static void waitForThePump(PumpScript &script, Form1 &form)
+    static void waitForThePump(PumpScript &script, Form1 &form, const X11OtherClient &x11)
     {
-        script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form] {
-            return !form.Timer1->isActive() && form.isVisible() &&
+        script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form, &x11] {
+            return !form.Timer1->isActive() && onScreen(x11, form) &&
                    std::all_of(form.HotKeyId.begin(), form.HotKeyId.end(),
                                [](int id) { return id != 0; });
         });
@@ -151,11 +163,17 @@ private Q_SLOTS:
         const auto captions = [&form] {
             return QStringList{form.PushButton1->text(), form.PushButton4->text()};
         };
-        const auto hidden = [&form] { return !form.isVisible() && form.InTrayFlag; };
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        // Withdrawn: the X server no longer shows the window (nor a frame with it).
+        const auto hidden = [&] {
+            return form.InTrayFlag &&
+                   x11.mapState(form.winId()) != X11OtherClient::MapState::Viewable;
+        };
         int before = 0;
 
         PumpScript script;
-        waitForThePump(script, form);
+        waitForThePump(script, form, x11);
         script
             .check(QStringLiteral("the icon is in the notification area"),
                    [&] { return form.cSysTray1->InTray() && form.cSysTray1->Docked(); })
@@ -163,17 +181,23 @@ private Q_SLOTS:
                    [&] { return form.cSysTray1->TrayTip() == QStringLiteral("Brisvane Software"); })
             .waitFor(QStringLiteral("the icon window is docked"),
                      [&] { return trayIconWindow(form) != nullptr; })
+            .waitFor(QStringLiteral("the icon is shown inside the notification area"),
+                     [&] {
+                         const WId icon = trayIconWindow(form)->winId();
+                         return x11.isViewable(icon) && x11.parentOf(icon) != x11.rootWindow();
+                     })
             .step(
                 QStringLiteral("minimise"), [&] { minimizeByWindowManager(form); }, hidden)
             .waitFor(QStringLiteral("the balloon shows"),
-                     [] { return visibleBalloon() != nullptr; })
+                     [&] { return balloonOnScreen(x11) != nullptr; })
             .check(QStringLiteral("the window state is back to normal"),
                    [&] { return !form.isMinimized(); })
             .step(
                 QStringLiteral("clicking the balloon ends its wait"),
-                [&] { clickCentreOf(visibleBalloon()); },
+                [&] { clickCentreOf(balloonOnScreen(x11)); },
                 [&] { return !form.cSysTray1->BalloonShowing(); }, 3000)
             .check(QStringLiteral("the balloon click does not restore the window"), hidden)
+            .holds(QStringLiteral("the window stays off the screen"), hidden, 3000)
             .step(
                 QStringLiteral("Ctrl+Shift+X starts while hidden"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
@@ -213,18 +237,20 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("a click on the icon brings the window back"),
                 [&] { clickTrayIcon(form, 1); },
-                [&] { return form.isVisible() && !form.InTrayFlag && !form.isMinimized(); })
+                [&] { return onScreen(x11, form) && !form.InTrayFlag && !form.isMinimized(); })
             .step(
                 QStringLiteral("minimise again"), [&] { minimizeByWindowManager(form); }, hidden)
             .check(QStringLiteral("no balloon the second time"),
                    [&] {
-                       return visibleBalloon() == nullptr && !form.cSysTray1->BalloonShowing() &&
+                       return balloonOnScreen(x11) == nullptr &&
+                              !form.cSysTray1->BalloonShowing() &&
                               form.cSysTray1->ShowOnceCount() == 1;
                    })
+            .holds(QStringLiteral("the window stays off the screen the second time"), hidden, 3000)
             .step(
                 QStringLiteral("the right button brings it back too"),
                 [&] { clickTrayIcon(form, 3); },
-                [&] { return form.isVisible() && !form.InTrayFlag; });
+                [&] { return onScreen(x11, form) && !form.InTrayFlag; });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
@@ -250,7 +276,7 @@ private Q_SLOTS:
             return QStringList{form.PushButton1->text(), form.PushButton4->text()};
         };
         PumpScript script;
-        waitForThePump(script, form);
+        waitForThePump(script, form, other);
         script
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"),
