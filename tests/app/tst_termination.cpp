@@ -2,6 +2,7 @@
 // must not have loaded the media framework before anything is played.
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
+#include "support/program_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -47,17 +48,6 @@ QStringList mappedLibraries(qint64 pid, const QString &text)
     return found;
 }
 
-// Starts the real program offscreen, with its settings under configHome.
-void startProgram(QProcess &program, const QString &configHome)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(BRISVANE_EXECUTABLE), QStringList());
-}
-
 } // namespace
 
 class TerminationTest : public QObject {
@@ -87,7 +77,7 @@ private Q_SLOTS:
         SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
 
         QProcess program;
-        startProgram(program, config.path());
+        StartProgram(program, config.path());
         QVERIFY(program.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
 
@@ -111,7 +101,7 @@ private Q_SLOTS:
             .write(keys::files, QStringLiteral("/music/a.flac||MySeparator12||"));
 
         QProcess program;
-        startProgram(program, config.path());
+        StartProgram(program, config.path());
         QVERIFY(program.waitForStarted(10000));
         // Past the start-up's settings: the play order has been written.
         QTRY_COMPARE_WITH_TIMEOUT(SettingsStore(settingsPath).read(keys::option1),
