@@ -170,10 +170,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildDesignSheet();
+    // The start position: centred on the screen the window opens on, with the frame that the
+    // window manager puts around it once that frame is known.
+    void CentreOnScreen();
+    bool centringAwaitsFrame_ = true;
     void wireEvents();
     // Press, move, release, drag-over and drop on the list's viewport (playlist room).
     bool ListView1_ViewportEvent(QEvent *event);
