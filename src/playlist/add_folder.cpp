@@ -234,11 +234,16 @@ FolderScan::FolderScan(ScanHooks hooks)
 {
 }
 
-void FolderScan::letMessagesRun() const
+bool FolderScan::letMessagesRun()
 {
     if (hooks_.letMessagesRun) {
         hooks_.letMessagesRun();
     }
+    // Once asked, the scan stays stopped: every level of it returns.
+    if (!stopped_ && hooks_.stopRequested) {
+        stopped_ = hooks_.stopRequested();
+    }
+    return !stopped_;
 }
 
 bool FolderScan::claim(const QString &folder)
@@ -279,7 +284,9 @@ FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderLi
         if (!kind.isFolder) {
             continue;
         }
-        letMessagesRun();
+        if (!letMessagesRun()) {
+            return Listing::Done;
+        }
         const std::optional<QString> name = decodeName(entry->d_name);
         if (!name || name->size() >= longNameLimit || HasUnusableChars(*name) ||
             name->contains(QLatin1Char('?'))) {
@@ -310,13 +317,15 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
             }
         });
     }
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = 0; i < list.size() && !stopped_; ++i) {
         const QString folder = list.at(i);
         const std::optional<int> attributes = folderAttributes(folder);
         if (!isFolderAttribute(attributes) || folder.size() >= longNameLimit) {
             continue;
         }
-        letMessagesRun();
+        if (!letMessagesRun()) {
+            return;
+        }
         if (!mayEnter(folder, attributes)) {
             continue;
         }
@@ -329,6 +338,9 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
             }
         }
     }
+    if (stopped_) {
+        return;
+    }
     if (recursive && !fresh.isEmpty()) {
         report.at(104, [&] {
             ++depth_;
@@ -337,12 +349,17 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
         });
     }
     for (const QString &folder : std::as_const(fresh)) {
+        if (stopped_) {
+            return;
+        }
         report.at(106, [&] {
             const std::optional<int> attributes = folderAttributes(folder);
             if (!isFolderAttribute(attributes)) {
                 return;
             }
-            letMessagesRun();
+            if (!letMessagesRun()) {
+                return;
+            }
             if (mayEnter(folder, attributes)) {
                 list.append(folder);
             }
@@ -353,6 +370,9 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
 void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
 {
     for (const QString &entry : list) {
+        if (stopped_) {
+            return;
+        }
         const QString folder = withoutTrailingSeparator(entry);
         const QString prefix = folder + QLatin1Char('/');
         QStringList paths;
@@ -375,7 +395,9 @@ void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHoo
     FolderScan scan(hooks);
     FolderList list{folder + QLatin1Char('/')};
     scan.GetSubDirectories2016(list, true);
-    scan.AddFolderFiles(list, pattern);
+    if (!scan.Stopped()) {
+        scan.AddFolderFiles(list, pattern);
+    }
 }
 
 QStringList ListFiles(const QString &folder, const QString &pattern)

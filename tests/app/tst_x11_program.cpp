@@ -1,18 +1,36 @@
 // The real program on an X server, as a user meets it: where its window opens, with and without
-// a window manager. What is on the screen is asked of the X server.
+// a window manager, and how fast it ends when it is closed while a folder scan runs. What is on
+// the screen is asked of the X server; what is kept is read from the files on disk.
+#include "app/settings_store.h"
+#include "app/stored_playlist.h"
 #include "desktop/controls.h"
+#include "playlist/add_folder.h"
+#include "support/fakes.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray windowTitle = "Brisvane Software";
+const QByteArray folderBrowserTitle = "Please select folder:";
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
 
 // Waits (bounded) for a window with the title to be shown on the server; 0 when none came.
 std::uint32_t waitForWindowOnScreen(const X11OtherClient &x11, const QByteArray &title)
@@ -32,6 +50,65 @@ int offBy(QPoint a, QPoint b)
 {
     const QPoint d = a - b;
     return std::max(std::abs(d.x()), std::abs(d.y()));
+}
+
+// A tree of albums, each with its discs, each disc with its tracks.
+bool makeScanTree(const QString &root, int albums, int discs, int tracks)
+{
+    for (int i = 0; i < albums; ++i) {
+        const QByteArray album = QFile::encodeName(root) + "/album " + QByteArray::number(i);
+        if (::mkdir(album.constData(), 0755) != 0) {
+            return false;
+        }
+        for (int j = 0; j < discs; ++j) {
+            const QByteArray disc = album + "/disc " + QByteArray::number(j);
+            if (::mkdir(disc.constData(), 0755) != 0) {
+                return false;
+            }
+            for (int k = 0; k < tracks; ++k) {
+                const QByteArray track = disc + "/track " + QByteArray::number(k) + ".flac";
+                const int fd = ::open(track.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0) {
+                    return false;
+                }
+                ::close(fd);
+            }
+        }
+    }
+    return true;
+}
+
+// A temporary folder removed with a plain walk of the file system, which for tens of thousands
+// of entries is much faster than the toolkit's own removal.
+class LargeTemporaryDir {
+public:
+    LargeTemporaryDir() { dir_.setAutoRemove(false); }
+    ~LargeTemporaryDir()
+    {
+        ::nftw(
+            QFile::encodeName(dir_.path()).constData(),
+            [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    LargeTemporaryDir(const LargeTemporaryDir &) = delete;
+    LargeTemporaryDir &operator=(const LargeTemporaryDir &) = delete;
+
+    [[nodiscard]] QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The whole scan of the folder button over the tree, in the order it adds the files.
+QStringList fullScanOf(const QString &root)
+{
+    FakeMessageBoxes messages;
+    QStringList added;
+    AddFolder::ScanHooks hooks;
+    hooks.messages = &messages;
+    hooks.addEntries = [&added](const QStringList &paths) { added.append(paths); };
+    AddFolder::ScanFolderTree(root, QStringLiteral("*.flac"), hooks);
+    return added;
 }
 
 } // namespace
@@ -105,6 +182,69 @@ private Q_SLOTS:
 
         QVERIFY(x11.requestClose(window));
         QVERIFY(program.waitForFinished(3000));
+    }
+
+    void closingDuringAFolderScanEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("byTheCloseButton");
+        QTest::newRow("the window's close button") << true;
+        QTest::newRow("SIGTERM") << false;
+    }
+
+    // The folder button scans a tree of 20,000 files; the program is closed while it runs. It
+    // ends within a few seconds, and the list it stores holds what the scan had found by then.
+    void closingDuringAFolderScanEndsAtOnce()
+    {
+        QFETCH(bool, byTheCloseButton);
+        LargeTemporaryDir tree;
+        QVERIFY(makeScanTree(tree.path(), 100, 4, 50));
+        const QStringList fullScan = fullScanOf(tree.path());
+        QCOMPARE(fullScan.size(), 20000);
+
+        QTemporaryDir config;
+        const QString settingsPath = ProgramSettingsPath(config.path());
+        // The folder browser opens on the tree, so that accepting it chooses the tree.
+        SettingsStore(settingsPath).write(keys::lastFolder, tree.path());
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QProcess program;
+        StartProgram(program, config.path(), QStringLiteral("xcb"));
+        QVERIFY(program.waitForStarted(10000));
+        const std::uint32_t window = waitForWindowOnScreen(x11, windowTitle);
+        QVERIFY2(window != 0, "the window was not shown");
+
+        // "Add All FLAC File(s) In Folder", where the design sheet puts it.
+        const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        const QPoint button(TwipsToPixels(4080 + 3840 / 2, dpi),
+                            TwipsToPixels(2750 + 405 / 2, dpi));
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        const std::uint32_t browser = waitForWindowOnScreen(x11, folderBrowserTitle);
+        QVERIFY2(browser != 0, "the folder browser was not shown");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        // The browser has gone: the scan runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!x11.isViewable(browser), 10000);
+
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        if (byTheCloseButton) {
+            QVERIFY(x11.requestClose(window));
+        } else {
+            QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        }
+        QVERIFY2(program.waitForFinished(3000),
+                 "the program was still running 3 s after it was closed");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const qint64 endedAfter = sinceClose.elapsed();
+
+        const QStringList stored =
+            SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files));
+        qInfo("ended %lld ms after the close, with %lld of the %lld files stored", endedAfter,
+              static_cast<long long>(stored.size()), static_cast<long long>(fullScan.size()));
+        QVERIFY2(stored.size() < fullScan.size(), "the scan went on to its end after the close");
+        QCOMPARE(stored, fullScan.mid(0, stored.size()));
     }
 };
 
