@@ -337,6 +337,38 @@ private Q_SLOTS:
         }
     }
 
+    // A folder that may be listed but not entered (read permission without search) names
+    // files that cannot be opened: none of them is added, and the scan goes on.
+    void filesOfAFolderThatCannotBeEnteredAreLeftOut()
+    {
+        const QString closed = a_ + QStringLiteral("/C/closed");
+        makeFolder(closed);
+        touch(closed + QStringLiteral("/x1.flac"));
+        QStringList added;
+        if (::geteuid() == 0) {
+            // The administrator enters every folder: run the scan as an ordinary user.
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther));
+            for (const QString &line : scanAsUnprivilegedUser(a_)) {
+                if (line.startsWith(QStringLiteral("file "))) {
+                    added.append(line.mid(5));
+                }
+            }
+        } else {
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner));
+            CollectingScan scan;
+            scan.scan(a_);
+            added = scan.added;
+            QCOMPARE(ListFiles(closed, QStringLiteral("*.flac")), QStringList());
+        }
+        QVERIFY(
+            QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(!added.contains(closed + QStringLiteral("/x1.flac")),
+                 qPrintable(added.join(u' ')));
+        QVERIFY(added.contains(a_ + QStringLiteral("/C/c1.flac")));
+        QCOMPARE(added.size(), 7);
+    }
+
     void eventsRunDuringTheScanAndTheListFillsFolderByFolder()
     {
         bool timerRan = false;
