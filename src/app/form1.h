@@ -95,14 +95,18 @@ public:
     void PostHotKey(int id);
 
     // ---- Track choice and transport ----
-    void PlayTheFile(bool GoBack, bool NavButton);
+    // How a choice ended: a file was handed to the player (which may yet fail to play it), or
+    // one of the three messages was shown instead.
+    enum class TrackChoice { Started, NoFiles, NoPath, MissingFile };
+    TrackChoice PlayTheFile(bool GoBack, bool NavButton);
     void ScrollToItem(int Index);
     void PushButton1_Click();
     void PushButton4_Click();
     void PushButton6_Click();
     void PushButton7_Click();
     void tmrTimer_Timer();
-    // Runs the end-of-track check as soon as the player sees the end of the stream.
+    // Runs the end-of-track check as soon as the player sees the end of the stream, or finds
+    // that the file cannot be played.
     void MusicPlayer_EndOfStream();
 
     // ---- Sound settings and play order ----
@@ -142,9 +146,6 @@ public:
     bool PickedFromList = false;
     int PickedIndex = 0;
     bool IsPlaying = false;
-    // A track choice started by the end-of-track check is still running (its message box may
-    // be open while the poll keeps ticking).
-    bool PollChoiceRunning = false;
     // tmrTimer is enabled (from the first track on). Its ticks can only find an ended track
     // while the player runs, so the timer itself ticks only then: an idle player is not woken
     // ten times a second. The end of a stream is checked at once (MusicPlayer_EndOfStream).
@@ -194,6 +195,23 @@ private:
     QList<int> pendingHotKeys_;
     // The global key grabs (a child of the window); made by the deferred start-up step.
     X11HotKeys *hotKeys_ = nullptr;
+    // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
+    // or that could not be played, is followed by the next choice; a choice that fails (a
+    // missing file) is followed by another, until a track plays. After as many failures in a
+    // row as the list has entries (one pass), or a choice that cannot succeed (an empty list),
+    // the player stops as the stop button stops it.
+    struct EndOfTrackRun {
+        // A choice started here is running: its message box may be open while the poll ticks.
+        bool choosing = false;
+        // Choices in a row that gave no playable track, since one last started playing.
+        int failedChoices = 0;
+        // The next choice after a failed one waits in the event loop.
+        bool retryQueued = false;
+    };
+    EndOfTrackRun endOfTrack_;
+    void ChooseAfterTheEnd(bool endedTrackFailed);
+    void StopAfterFailedChoices();
+    [[nodiscard]] bool OnePassFailed() const;
     // The pump's steps (app/form1_pump.cpp).
     void WaitForMessage();
     [[nodiscard]] std::optional<int> TakeHotKeyMessage();

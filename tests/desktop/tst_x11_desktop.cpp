@@ -10,6 +10,7 @@
 #include "desktop/controls.h"
 #include "desktop/list_view.h"
 #include "desktop/sys_tray.h"
+#include "platform/message_boxes.h"
 #include "platform/notify_icon.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
@@ -18,6 +19,8 @@
 #include "support/x11_other_client.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +97,71 @@ void clickCentreOf(const QWidget *widget)
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }
+
+// Answers the message boxes that the X server shows, as a user does: a click on the box's
+// button. Counts the boxes as they come on the screen.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(const X11OtherClient &x11)
+        : x11_(x11)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start(20);
+    }
+
+    // Boxes that came on the screen, and their texts.
+    int shown = 0;
+    QStringList texts;
+
+    [[nodiscard]] QMessageBox *boxOnScreen() const
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (box != nullptr && box->windowHandle() != nullptr &&
+                x11_.isViewable(box->windowHandle()->winId())) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    // Runs from the timer, also inside the box's own event loop.
+    void look()
+    {
+        QMessageBox *box = boxOnScreen();
+        if (box == nullptr) {
+            onScreen_ = false;
+            return;
+        }
+        if (!onScreen_) {
+            onScreen_ = true;
+            ++shown;
+            texts.append(box->text());
+            sinceClick_.invalidate();
+        }
+        // A click that came before the box could take it is made again.
+        if (!sinceClick_.isValid() || sinceClick_.elapsed() > 500) {
+            const QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (ok == nullptr) {
+                return;
+            }
+            const QPoint at = ok->mapTo(box, ok->rect().center());
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                               QString::number(box->windowHandle()->winId()),
+                               QString::number(at.x()), QString::number(at.y()),
+                               QStringLiteral("click"), QStringLiteral("1")});
+            sinceClick_.start();
+        }
+    }
+
+    const X11OtherClient &x11_;
+    QTimer timer_;
+    bool onScreen_ = false;
+    QElapsedTimer sinceClick_;
+};
 
 } // namespace
 
@@ -261,6 +329,61 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(QStringLiteral("Files")),
                  tracks_.join(QStringLiteral("||MySeparator12||")) +
                      QStringLiteral("||MySeparator12||"));
+    }
+
+    // At the end of a track the next choice fails, and would fail again: its box comes on the
+    // screen once, and once it is answered no other comes; the player stops as the stop button
+    // stops it.
+    void failedChoiceAtTheEndAsksOnce_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<bool>("clearTheList");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list cleared while a track plays")
+            << true << true << QStringLiteral("No files added.");
+        QTest::newRow("the one entry, at random, deleted while it plays")
+            << false << false << QStringLiteral("File selected does not exists.");
+    }
+
+    void failedChoiceAtTheEndAsksOnce()
+    {
+        QFETCH(bool, inOrder);
+        QFETCH(bool, clearTheList);
+        QFETCH(QString, message);
+        QTemporaryDir files;
+        const QString track = files.filePath(QStringLiteral("only.flac"));
+        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 500}));
+
+        QtMessageBoxes realBoxes;
+        FormHarness harness;
+        harness.messageBoxes = &realBoxes;
+        Form1 &form = harness.form();
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
+        form.ListView1->ListItems().Add(track);
+        form.PickedFromList = true;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        BoxAnswerer answerer(x11);
+
+        form.PushButton1_Click();
+        QCOMPARE(form.MusicPlayer->State(), 1);
+        if (clearTheList) {
+            form.PushButton11_Click();
+        } else {
+            QVERIFY(QFile::remove(track));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.shown, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.boxOnScreen() == nullptr, 5000);
+        QTest::qWait(2000);
+        QCOMPARE(answerer.shown, 1);
+        QCOMPARE(answerer.texts, QStringList{message});
+        QCOMPARE(form.PushButton1->text(), startCaption);
+        QCOMPARE(form.PushButton4->text(), pauseCaption);
+        QCOMPARE(form.MusicPlayer->State(), 0);
     }
 
     void keyHeldByAnotherProgram()
