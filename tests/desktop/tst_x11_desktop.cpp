@@ -264,6 +264,8 @@ private Q_SLOTS:
                 QStringLiteral("clicking the balloon ends its wait"),
                 [&] { clickCentreOf(balloonOnScreen(x11)); },
                 [&] { return !form.cSysTray1->BalloonShowing(); }, 3000)
+            .waitFor(QStringLiteral("the balloon has left the screen"),
+                     [&] { return balloonOnScreen(x11) == nullptr; })
             .check(QStringLiteral("the balloon click does not restore the window"), hidden)
             .holds(QStringLiteral("the window stays off the screen"), hidden, 3000)
             .step(
