@@ -45,6 +45,24 @@ std::uint32_t waitForWindowOnScreen(const X11OtherClient &x11, const QByteArray 
     return shown ? window : 0;
 }
 
+// Waits (bounded) until the window has stood still for a moment: the window manager has
+// framed and placed it, and the program has centred it with its frame.
+bool waitForWindowToSettle(const X11OtherClient &x11, std::uint32_t window)
+{
+    std::optional<QRect> last;
+    QElapsedTimer still;
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<QRect> now = x11.screenGeometry(window);
+            if (!still.isValid() || now != last) {
+                last = now;
+                still.start();
+            }
+            return still.elapsed() >= 300;
+        },
+        10000);
+}
+
 // The distance between two points, along the axis where they differ most.
 int offBy(QPoint a, QPoint b)
 {
@@ -212,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted(10000));
         const std::uint32_t window = waitForWindowOnScreen(x11, windowTitle);
         QVERIFY2(window != 0, "the window was not shown");
+        QVERIFY(waitForWindowToSettle(x11, window));
 
         // "Add All FLAC File(s) In Folder", where the design sheet puts it.
         const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
