@@ -48,7 +48,8 @@ void Form1::PushButton1_Click()
     report.at(116, [&] { player(*this).StopPlaying(); });
     report.at(118, [&] { IsPlaying = false; });
     // A choice waiting after a failed one at the end of a track is not made after a stop.
-    endOfTrack_ = {};
+    endOfTrack_.retryQueued = false;
+    endOfTrack_.failedChoices = 0;
 }
 
 void Form1::PushButton4_Click()
@@ -163,7 +164,8 @@ void Form1::StopAfterFailedChoices()
         MusicPlayer->StopPlaying();
     }
     IsPlaying = false;
-    endOfTrack_ = {};
+    endOfTrack_.retryQueued = false;
+    endOfTrack_.failedChoices = 0;
 }
 
 void Form1::SyncPollTimer(bool playerRunning)
