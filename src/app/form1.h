@@ -207,6 +207,9 @@ private:
         int failedChoices = 0;
         // The next choice after a failed one waits in the event loop.
         bool retryQueued = false;
+        // The run ended in a stop. The ended track still loaded no longer counts as ended (the
+        // player's word of its end may still be on its way) until the user chooses again.
+        bool stopped = false;
     };
     EndOfTrackRun endOfTrack_;
     void ChooseAfterTheEnd(bool endedTrackFailed);

@@ -91,8 +91,9 @@ void Form1::tmrTimer_Timer()
 {
     // A choice started here may show a message box, and the poll keeps ticking while the box
     // is open: no second choice (and second box) is started meanwhile, nor while the next
-    // choice after a failed one waits.
-    if (!MusicPlayer || ended_ || endOfTrack_.choosing || endOfTrack_.retryQueued) {
+    // choice after a failed one waits, nor after failed choices have stopped the player.
+    if (!MusicPlayer || ended_ || endOfTrack_.choosing || endOfTrack_.retryQueued ||
+        endOfTrack_.stopped) {
         return;
     }
     // A file that could not be played counts as ended.
@@ -166,6 +167,7 @@ void Form1::StopAfterFailedChoices()
     IsPlaying = false;
     endOfTrack_.retryQueued = false;
     endOfTrack_.failedChoices = 0;
+    endOfTrack_.stopped = true;
 }
 
 void Form1::SyncPollTimer(bool playerRunning)

@@ -8,6 +8,7 @@
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,6 +335,32 @@ private Q_SLOTS:
         QCOMPARE(w.player().FileName(), track);
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+    }
+
+    // The poll can see the end of a track before the player's own word of it arrives: once
+    // the failed choice has stopped the player, that word asks nothing more.
+    void endSeenByThePollBeforeThePlayersWord()
+    {
+        QTemporaryDir files;
+        const QString track = files.filePath(QStringLiteral("only.flac"));
+        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        Window w({track}, false);
+        w.form.PushButton1_Click();
+        QVERIFY(QFile::remove(track));
+        // Without running the event loop, so that the word of the end stays queued.
+        QElapsedTimer waited;
+        waited.start();
+        while (w.player().Position() != w.player().duration() && waited.elapsed() < 5000) {
+            QTest::qSleep(10);
+        }
+        QCOMPARE(w.player().Position(), w.player().duration());
+        w.form.tmrTimer_Timer();
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QCoreApplication::processEvents();
+        QTest::qWait(300);
+        QCOMPARE(w.harness.messages.shown.size(), 1);
     }
 
     // A track that cannot be started counts as ended: the next one plays, and is heard.
