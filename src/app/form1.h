@@ -99,14 +99,18 @@ public:
     void PostHotKey(int id);
 
     // ---- Track choice and transport ----
-    void PlayTheFile(bool GoBack, bool NavButton);
+    // How a choice ended: a file was handed to the player (which may yet fail to play it), or
+    // one of the three messages was shown instead.
+    enum class TrackChoice { Started, NoFiles, NoPath, MissingFile };
+    TrackChoice PlayTheFile(bool GoBack, bool NavButton);
     void ScrollToItem(int Index);
     void PushButton1_Click();
     void PushButton4_Click();
     void PushButton6_Click();
     void PushButton7_Click();
     void tmrTimer_Timer();
-    // Runs the end-of-track check as soon as the player sees the end of the stream.
+    // Runs the end-of-track check as soon as the player sees the end of the stream, or finds
+    // that the file cannot be played.
     void MusicPlayer_EndOfStream();
 
     // ---- Sound settings and play order ----
@@ -146,9 +150,6 @@ public:
     bool PickedFromList = false;
     int PickedIndex = 0;
     bool IsPlaying = false;
-    // A track choice started by the end-of-track check is still running (its message box may
-    // be open while the poll keeps ticking).
-    bool PollChoiceRunning = false;
     // tmrTimer is enabled (from the first track on). Its ticks can only find an ended track
     // while the player runs, so the timer itself ticks only then: an idle player is not woken
     // ten times a second. The end of a stream is checked at once (MusicPlayer_EndOfStream).
@@ -174,10 +175,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildDesignSheet();
+    // The start position: centred on the screen the window opens on, with the frame that the
+    // window manager puts around it once that frame is known.
+    void CentreOnScreen();
+    bool centringAwaitsFrame_ = true;
     void wireEvents();
     // Press, move, release, drag-over and drop on the list's viewport (playlist room).
     bool ListView1_ViewportEvent(QEvent *event);
@@ -198,6 +204,26 @@ private:
     QList<int> pendingHotKeys_;
     // The global key grabs (a child of the window); made by the deferred start-up step.
     X11HotKeys *hotKeys_ = nullptr;
+    // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
+    // or that could not be played, is followed by the next choice; a choice that fails (a
+    // missing file) is followed by another, until a track plays. After as many failures in a
+    // row as the list has entries (one pass), or a choice that cannot succeed (an empty list),
+    // the player stops as the stop button stops it.
+    struct EndOfTrackRun {
+        // A choice started here is running: its message box may be open while the poll ticks.
+        bool choosing = false;
+        // Choices in a row that gave no playable track, since one last started playing.
+        int failedChoices = 0;
+        // The next choice after a failed one waits in the event loop.
+        bool retryQueued = false;
+        // The run ended in a stop. The ended track still loaded no longer counts as ended (the
+        // player's word of its end may still be on its way) until the user chooses again.
+        bool stopped = false;
+    };
+    EndOfTrackRun endOfTrack_;
+    void ChooseAfterTheEnd(bool endedTrackFailed);
+    void StopAfterFailedChoices();
+    [[nodiscard]] bool OnePassFailed() const;
     // The pump's steps (app/form1_pump.cpp).
     void WaitForMessage();
     [[nodiscard]] std::optional<int> TakeHotKeyMessage();

@@ -1,6 +1,7 @@
 #include "desktop/controls.h"
 
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 int TwipsToPixels(int twips, double logicalDpi)
@@ -18,4 +19,10 @@ void SetOptionValue(QRadioButton *button, bool selected)
     button->setAutoExclusive(false);
     button->setChecked(false);
     button->setAutoExclusive(true);
+}
+
+QPoint CentredTopLeft(const QRect &area, const QSize &size)
+{
+    return {area.x() + std::max(0, (area.width() - size.width()) / 2),
+            area.y() + std::max(0, (area.height() - size.height()) / 2)};
 }

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -110,6 +111,7 @@ void Form1::buildDesignSheet()
     setMouseTracking(true);
     const double dpi = logicalDpi(this);
     resize(TwipsToPixels(8040, dpi), TwipsToPixels(6990, dpi));
+    CentreOnScreen();
 
     // Created in tab order, so that keyboard focus moves as designed (tab index 0 first).
     ListView1 = new ListView(this);
@@ -280,6 +282,28 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
 {
     Form_MouseMove();
     QWidget::mouseMoveEvent(event);
+}
+
+void Form1::CentreOnScreen()
+{
+    const QScreen *display = screen();
+    if (display == nullptr) {
+        return;
+    }
+    // A window's position is that of its frame; before the window is first shown the frame is
+    // not known yet, and the client area itself is centred.
+    move(CentredTopLeft(display->availableGeometry(), frameGeometry().size()));
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager has put its frame around the window: centred again with it, once.
+    // Without a window manager there is no frame, and the client area stays centred.
+    if (centringAwaitsFrame_ && isVisible() && frameGeometry().size() != size()) {
+        centringAwaitsFrame_ = false;
+        CentreOnScreen();
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *event)

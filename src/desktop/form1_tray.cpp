@@ -25,9 +25,13 @@ void Form1::Form_Resize()
     if (!ShouldMinimizeToTray(isMinimized(), InTrayFlag, cSysTray1->Docked())) {
         return;
     }
-    hide();
-    // The window stays hidden; the state change this causes is not a minimise and does nothing.
+    // The state goes back to normal before the window is hidden, not after: on X11, leaving the
+    // minimised state maps the window again, so a hidden window would come back on the screen
+    // (its frame, with nothing drawn in it). Hidden afterwards, it is withdrawn and stays so
+    // until the icon brings it back. The state change this causes is not a minimise and does
+    // nothing.
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
     InTrayFlag = true;
     cSysTray1->ShowBalloon(minimizedBalloonText, minimizedBalloonTitle, minimizedBalloonSeconds,
                            true);

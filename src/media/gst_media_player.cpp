@@ -108,6 +108,7 @@ public:
     bool HasAudio() const override;
     bool HasVideo() const override;
     bool HoldsSoundStream() const override;
+    bool PlaybackFailed() const override;
     void setEndOfStreamHandler(std::function<void()> handler) override;
     void setRunningHandler(std::function<void(bool running)> handler) override;
 
@@ -145,6 +146,9 @@ struct GstMediaPlayer::Impl {
     double endDuration = 0.0;
     // The pipeline is still where the load left it, at the start of the file.
     bool atStart = false;
+    // The file could not be played: it did not render, or its stream stopped on an error. It
+    // counts as ended, and the end-of-stream handler is told so.
+    bool failed = false;
 
     // Kept across pipelines.
     int volume = 0;
@@ -274,6 +278,14 @@ struct GstMediaPlayer::Impl {
             }
             break;
         case GST_MESSAGE_ERROR:
+            logMessage(message);
+            // An error of a loaded file's stream (its bus is watched from the end of the load
+            // on) stops it for good: it counts as ended. Errors while the file loads make the
+            // load fail instead.
+            if (busWatch != 0) {
+                fail();
+            }
+            break;
         case GST_MESSAGE_WARNING:
             // Without a sound server the default sink falls back to a silent one and says so
             // only here.
@@ -302,6 +314,15 @@ struct GstMediaPlayer::Impl {
                 }
             },
             Qt::QueuedConnection);
+    }
+
+    void fail()
+    {
+        if (!failed) {
+            failed = true;
+            tellRunning(false);
+            notifyEndOfStream();
+        }
     }
 
     [[nodiscard]] double queryDuration() const
@@ -471,17 +492,23 @@ struct GstMediaPlayer::Impl {
     void load(const QString &path)
     {
         fileName = path;
+        failed = false;
         const bool renderable = isRenderableLocalFile(path);
         dropPipeline(renderable);
         hasAudio = false;
         hasVideo = false;
         if (!renderable) {
+            // A path that names no regular file cannot be played (no path at all is no file).
+            if (!path.isEmpty()) {
+                fail();
+            }
             return;
         }
         startGStreamerOnce();
         if (!build()) {
             // Nothing of an unrenderable file is kept: the members act as before a file.
             dropPipeline();
+            fail();
             return;
         }
         gint audioStreams = 0;
@@ -734,6 +761,11 @@ bool GstMediaPlayer::HoldsSoundStream() const
     const GstState current = GST_STATE(d->pipeline);
     GST_OBJECT_UNLOCK(d->pipeline);
     return current >= GST_STATE_PAUSED;
+}
+
+bool GstMediaPlayer::PlaybackFailed() const
+{
+    return d->failed;
 }
 
 void GstMediaPlayer::setEndOfStreamHandler(std::function<void()> handler)

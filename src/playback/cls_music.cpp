@@ -115,9 +115,25 @@ void clsMusic::setFileName(const QString &path)
     }
     // Without the module the file is taken, as one that cannot be rendered is.
     fileName_ = path;
+    failedWithoutPlayer_ = !path.isEmpty();
     if (onRunning_) {
         onRunning_(false);
     }
+    if (failedWithoutPlayer_) {
+        notifyFailure();
+    }
+}
+
+void clsMusic::notifyFailure()
+{
+    QMetaObject::invokeMethod(
+        &notifier_,
+        [this] {
+            if (onEndOfStream_) {
+                onEndOfStream_();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void clsMusic::Play()
@@ -215,6 +231,11 @@ bool clsMusic::HasVideo() const
 bool clsMusic::HoldsSoundStream() const
 {
     return player_ && player_->HoldsSoundStream();
+}
+
+bool clsMusic::PlaybackFailed() const
+{
+    return player_ ? player_->PlaybackFailed() : failedWithoutPlayer_;
 }
 
 void clsMusic::setEndOfStreamHandler(std::function<void()> handler)

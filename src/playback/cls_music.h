@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     [[nodiscard]] QString FileName() const;
     // Loads a file: the previous pipeline is stopped and dropped, a new one is built and
     // prerolled (bounded wait) and left stopped at its start. A file that cannot be rendered
-    // leaves HasAudio and HasVideo false.
+    // leaves HasAudio and HasVideo false and PlaybackFailed true.
     void setFileName(const QString &path);
     // Starts or resumes; a track whose Position equals its duration restarts from 0.
     void Play();
@@ -65,8 +66,14 @@ public:
     // or a new file waiting at its start. A stopped sound file gives its stream back.
     [[nodiscard]] bool HoldsSoundStream() const;
 
+    // True when the file last given to FileName could not be played: it could not be rendered
+    // (not a readable media file, or nothing to render it with), or its stream stopped on an
+    // error. A new FileName clears it.
+    [[nodiscard]] bool PlaybackFailed() const;
+
     // Called on the main thread, from the event loop, when the stream of the loaded file has
-    // ended (seen on the bus at once, or by the next member call that reads the bus).
+    // ended (seen on the bus at once, or by the next member call that reads the bus), and when
+    // the loaded file could not be played (PlaybackFailed), which counts as an end.
     void setEndOfStreamHandler(std::function<void()> handler);
     // Called at once whenever the player starts running (true) or stops running: paused,
     // stopped, or a new file waiting at its start (false).
@@ -77,9 +84,16 @@ private:
     // load (playerUnavailable_).
     MediaPlayer *player();
 
+    // Tells the end-of-stream handler, from the event loop, that a file could not be played.
+    void notifyFailure();
+
     QString audioSink_;
     std::unique_ptr<MediaPlayer> player_;
     bool playerUnavailable_ = false;
+    // Without a player (the module did not load), every file given fails.
+    bool failedWithoutPlayer_ = false;
+    // Context of the queued failure calls: they are dropped with the object.
+    QObject notifier_;
     // Kept until there is a player, then handed to it.
     QString fileName_;
     quintptr window_ = 0;

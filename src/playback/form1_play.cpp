@@ -89,8 +89,13 @@ void chooseInOrder(Form1 &form, ErrorReport &report, int count, bool goBack)
 
 } // namespace
 
-void Form1::PlayTheFile(bool GoBack, bool NavButton)
+Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
 {
+    // A choice of the user's own begins afresh: choices that failed at the end of a track
+    // before it no longer count.
+    if (!endOfTrack_.choosing) {
+        endOfTrack_ = {};
+    }
     ErrorReport report(services().messages, modules::form1, QStringLiteral("PlayTheFile"));
     report.at(100, [&] { reseedFromClock(services().clock); });
     report.reached(102);
@@ -98,7 +103,7 @@ void Form1::PlayTheFile(bool GoBack, bool NavButton)
     if (count == 0) {
         report.reached(178);
         ShowMessage(services().messages, noFilesAdded);
-        return;
+        return TrackChoice::NoFiles;
     }
     report.at(104, [&] {
         if (NavButton) {
@@ -131,13 +136,13 @@ void Form1::PlayTheFile(bool GoBack, bool NavButton)
     if (path.isEmpty()) {
         report.reached(176);
         ShowMessage(services().messages, openOrSelectFirst);
-        return;
+        return TrackChoice::NoPath;
     }
     report.reached(148);
     if (!IsNormalExistingFile(path)) {
         report.reached(174);
         ShowMessage(services().messages, fileDoesNotExist);
-        return;
+        return TrackChoice::MissingFile;
     }
 
     auto player = [this]() -> clsMusic & {
@@ -160,6 +165,12 @@ void Form1::PlayTheFile(bool GoBack, bool NavButton)
         PollEnabled = true;
         SyncPollTimer(player().State() == 1);
     });
+    // A track plays: the choices that failed before it are over. (One that cannot be played
+    // counts as ended, and the end-of-track check chooses again.)
+    if (MusicPlayer && !MusicPlayer->PlaybackFailed()) {
+        endOfTrack_.failedChoices = 0;
+    }
+    return TrackChoice::Started;
 }
 
 void Form1::ScrollToItem(int Index)

@@ -47,6 +47,9 @@ void Form1::PushButton1_Click()
     report.at(114, [&] { PushButton4->setText(pauseCaption); });
     report.at(116, [&] { player(*this).StopPlaying(); });
     report.at(118, [&] { IsPlaying = false; });
+    // A choice waiting after a failed one at the end of a track is not made after a stop.
+    endOfTrack_.retryQueued = false;
+    endOfTrack_.failedChoices = 0;
 }
 
 void Form1::PushButton4_Click()
@@ -87,18 +90,84 @@ void Form1::PushButton7_Click()
 void Form1::tmrTimer_Timer()
 {
     // A choice started here may show a message box, and the poll keeps ticking while the box
-    // is open: no second choice (and second box) is started meanwhile.
-    if (!MusicPlayer || PollChoiceRunning) {
+    // is open: no second choice (and second box) is started meanwhile, nor while the next
+    // choice after a failed one waits, nor after failed choices have stopped the player.
+    if (!MusicPlayer || ended_ || endOfTrack_.choosing || endOfTrack_.retryQueued ||
+        endOfTrack_.stopped) {
         return;
     }
-    if (MusicPlayer->duration() == 0.0) {
-        return; // nothing loaded, or its length cannot be read
+    // A file that could not be played counts as ended.
+    const bool failed = MusicPlayer->PlaybackFailed();
+    if (!failed) {
+        if (MusicPlayer->duration() == 0.0) {
+            return; // nothing loaded, or its length cannot be read
+        }
+        if (MusicPlayer->duration() != MusicPlayer->Position()) {
+            return;
+        }
     }
-    if (MusicPlayer->duration() == MusicPlayer->Position()) {
-        PollChoiceRunning = true;
-        PlayTheFile(false, false);
-        PollChoiceRunning = false;
+    ChooseAfterTheEnd(failed);
+}
+
+bool Form1::OnePassFailed() const
+{
+    return endOfTrack_.failedChoices > 0 &&
+           endOfTrack_.failedChoices >= ListView1->ListItems().Count();
+}
+
+void Form1::ChooseAfterTheEnd(bool endedTrackFailed)
+{
+    if (endedTrackFailed) {
+        ++endOfTrack_.failedChoices;
     }
+    if (OnePassFailed()) {
+        StopAfterFailedChoices(); // no entry of the list could be played
+        return;
+    }
+    endOfTrack_.choosing = true;
+    const TrackChoice choice = PlayTheFile(false, false);
+    endOfTrack_.choosing = false;
+    switch (choice) {
+    case TrackChoice::Started:
+        // Should the file fail to play, its failure comes back here as its end.
+        return;
+    case TrackChoice::MissingFile:
+        // Its box has been shown once; the next choice moves on from it.
+        ++endOfTrack_.failedChoices;
+        if (OnePassFailed()) {
+            StopAfterFailedChoices();
+            return;
+        }
+        endOfTrack_.retryQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            // A choice or a stop of the user's own meanwhile ends the run.
+            if (!endOfTrack_.retryQueued || ended_) {
+                return;
+            }
+            endOfTrack_.retryQueued = false;
+            ChooseAfterTheEnd(false);
+        });
+        return;
+    case TrackChoice::NoFiles:
+    case TrackChoice::NoPath:
+        // Choosing again would show the same box again: it has been shown once.
+        StopAfterFailedChoices();
+        return;
+    }
+}
+
+void Form1::StopAfterFailedChoices()
+{
+    // As the stop button stops: nothing plays until the user starts again.
+    PushButton1->setText(startCaption);
+    PushButton4->setText(pauseCaption);
+    if (MusicPlayer) {
+        MusicPlayer->StopPlaying();
+    }
+    IsPlaying = false;
+    endOfTrack_.retryQueued = false;
+    endOfTrack_.failedChoices = 0;
+    endOfTrack_.stopped = true;
 }
 
 void Form1::SyncPollTimer(bool playerRunning)

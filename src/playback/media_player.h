@@ -34,6 +34,7 @@ public:
     [[nodiscard]] virtual bool HasAudio() const = 0;
     [[nodiscard]] virtual bool HasVideo() const = 0;
     [[nodiscard]] virtual bool HoldsSoundStream() const = 0;
+    [[nodiscard]] virtual bool PlaybackFailed() const = 0;
     virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
     virtual void setRunningHandler(std::function<void(bool running)> handler) = 0;
 };

@@ -128,11 +128,27 @@ struct FileEntry {
     bool hiddenWritable = false;
 };
 
-// The existing regular files of a folder that match the pattern, looked up relative to the
-// open folder. A name opens as an existing file when it leads, through any symbolic link, to a
-// regular file: the test IsExistingFile makes, here without opening anything, so a FIFO or
-// device never blocks. The listing's own entry type answers for plain files; only links,
-// entries of unknown type and hidden files (whose read-only bit matters) are looked up.
+// The probe of IsExistingFile: the name, looked up in the folder dirFd (or as a path with
+// AT_FDCWD), opens without access (O_PATH) as an existing regular file, through any symbolic
+// link. Nothing is read, so a FIFO or device never blocks; a file in a folder that can be
+// listed but not entered does not open. Gives the file's metadata when it opens.
+std::optional<struct stat> probeExistingFile(int dirFd, const char *name)
+{
+    const int fd = ::openat(dirFd, name, O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+// The existing regular files of a folder that match the pattern: every name is probed as
+// IsExistingFile probes a path, relative to the open folder.
 std::vector<FileEntry> listFileEntries(const QString &folder, const QString &pattern)
 {
     std::vector<FileEntry> entries;
@@ -149,13 +165,13 @@ std::vector<FileEntry> listFileEntries(const QString &folder, const QString &pat
         if (!name || !CanBeStoredInPlaylist(*name) || !MatchesFilePattern(*name, pattern)) {
             continue;
         }
-        const bool hiddenName = entry->d_name[0] == '.';
-        if (entry->d_type == DT_REG && !hiddenName) {
-            entries.push_back({*name, false});
+        const std::optional<struct stat> target = probeExistingFile(reader.fd(), entry->d_name);
+        if (!target) {
             continue;
         }
-        struct stat target {};
-        if (::fstatat(reader.fd(), entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)) {
+        // Only a hidden name can have the attribute value hidden + archive.
+        if (entry->d_name[0] != '.') {
+            entries.push_back({*name, false});
             continue;
         }
         bool isLink = entry->d_type == DT_LNK;
@@ -165,7 +181,7 @@ std::vector<FileEntry> listFileEntries(const QString &folder, const QString &pat
                      S_ISLNK(own.st_mode);
         }
         const int attributes = AttributesFromMetadata(QByteArray(entry->d_name), isLink, true,
-                                                      static_cast<unsigned>(target.st_mode));
+                                                      static_cast<unsigned>(target->st_mode));
         entries.push_back({*name, attributes == hiddenWritableFile});
     }
     return entries;
@@ -235,11 +251,16 @@ FolderScan::FolderScan(ScanHooks hooks)
 {
 }
 
-void FolderScan::letMessagesRun() const
+bool FolderScan::letMessagesRun()
 {
     if (hooks_.letMessagesRun) {
         hooks_.letMessagesRun();
     }
+    // Once asked, the scan stays stopped: every level of it returns.
+    if (!stopped_ && hooks_.stopRequested) {
+        stopped_ = hooks_.stopRequested();
+    }
+    return !stopped_;
 }
 
 bool FolderScan::claim(const QString &folder)
@@ -280,7 +301,9 @@ FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderLi
         if (!kind.isFolder) {
             continue;
         }
-        letMessagesRun();
+        if (!letMessagesRun()) {
+            return Listing::Done;
+        }
         const std::optional<QString> name = decodeName(entry->d_name);
         // Every file below a folder whose name holds the list's separator would be left out.
         if (!name || name->size() >= longNameLimit || HasUnusableChars(*name) ||
@@ -312,13 +335,15 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
             }
         });
     }
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = 0; i < list.size() && !stopped_; ++i) {
         const QString folder = list.at(i);
         const std::optional<int> attributes = folderAttributes(folder);
         if (!isFolderAttribute(attributes) || folder.size() >= longNameLimit) {
             continue;
         }
-        letMessagesRun();
+        if (!letMessagesRun()) {
+            return;
+        }
         if (!mayEnter(folder, attributes)) {
             continue;
         }
@@ -331,6 +356,9 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
             }
         }
     }
+    if (stopped_) {
+        return;
+    }
     if (recursive && !fresh.isEmpty()) {
         report.at(104, [&] {
             ++depth_;
@@ -339,12 +367,17 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
         });
     }
     for (const QString &folder : std::as_const(fresh)) {
+        if (stopped_) {
+            return;
+        }
         report.at(106, [&] {
             const std::optional<int> attributes = folderAttributes(folder);
             if (!isFolderAttribute(attributes)) {
                 return;
             }
-            letMessagesRun();
+            if (!letMessagesRun()) {
+                return;
+            }
             if (mayEnter(folder, attributes)) {
                 list.append(folder);
             }
@@ -355,6 +388,9 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
 void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
 {
     for (const QString &entry : list) {
+        if (stopped_) {
+            return;
+        }
         const QString folder = withoutTrailingSeparator(entry);
         const QString prefix = folder + QLatin1Char('/');
         QStringList paths;
@@ -381,7 +417,9 @@ void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHoo
     FolderScan scan(hooks);
     FolderList list{folder + QLatin1Char('/')};
     scan.GetSubDirectories2016(list, true);
-    scan.AddFolderFiles(list, pattern);
+    if (!scan.Stopped()) {
+        scan.AddFolderFiles(list, pattern);
+    }
 }
 
 QStringList ListFiles(const QString &folder, const QString &pattern)
@@ -399,17 +437,7 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
 
 bool IsExistingFile(const QString &path)
 {
-    if (path.isEmpty()) {
-        return false;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    return !path.isEmpty() && probeExistingFile(AT_FDCWD, QFile::encodeName(path).constData());
 }
 
 bool HasUnusableChars(const QString &name)

@@ -28,6 +28,9 @@ struct ScanHooks {
     std::function<void()> letMessagesRun;
     // Appends paths to the playlist, in order, at its end.
     std::function<void(const QStringList &paths)> addEntries;
+    // Asked after every turn of the message loop: true when the program is ending, which ends
+    // the scan there, before the next folder or batch. What was added so far stays. Optional.
+    std::function<bool()> stopRequested;
 };
 
 // One tree scan. Every folder that enters a folder list is claimed by its device and inode, so
@@ -43,6 +46,8 @@ public:
     void GetSubDirectories2016(FolderList &list, bool recursive);
     // Appends to the playlist the usable files of each listed folder that match the pattern.
     void AddFolderFiles(const FolderList &list, const QString &pattern);
+    // A turn of the message loop asked the scan to stop: both steps above return at once.
+    [[nodiscard]] bool Stopped() const { return stopped_; }
 
 private:
     enum class Listing { Done, Refused, NotFound, Failed };
@@ -51,17 +56,19 @@ private:
     bool claim(const QString &folder);
     // The attribute value of a listed folder: as its listing found it, or read now.
     [[nodiscard]] std::optional<int> folderAttributes(const QString &folder) const;
-    void letMessagesRun() const;
+    // Lets messages run; false when they asked the scan to stop.
+    bool letMessagesRun();
 
     ScanHooks hooks_;
     std::set<std::pair<unsigned long long, unsigned long long>> claimed_;
     QHash<QString, int> knownAttributes_;
     // 0 in the outermost call, which claims the folders it is given.
     int depth_ = 0;
+    bool stopped_ = false;
 };
 
 // Scans a folder (given without a trailing "/") and all its sub-folders and appends the
-// matching files to the playlist, folder by folder.
+// matching files to the playlist, folder by folder, until the hooks ask it to stop.
 void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks);
 
 // Names of the existing files of one folder that match the pattern, hidden ones included,

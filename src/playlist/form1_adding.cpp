@@ -44,6 +44,10 @@ bool Form1::ListView1_OLEDragOver(const QMimeData *dragged) const
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
     for (const QString &path : paths) {
+        // A folder's scan lets messages run: the program may have been asked to end meanwhile.
+        if (Ended()) {
+            return;
+        }
         // A dropped path that cannot be handled is skipped; the others still arrive.
         try {
             if (PathExists(path) && IsFolder(path).value_or(false)) {

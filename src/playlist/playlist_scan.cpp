@@ -9,5 +9,7 @@ AddFolder::ScanHooks PlaylistScanHooks(Form1 &form)
     hooks.letMessagesRun = AddFolder::ThrottledMessageLoop();
     ListView *list = form.ListView1;
     hooks.addEntries = [list](const QStringList &paths) { list->AddAll(paths); };
+    // Closed while the scan lets messages run: the program ends at once, with what was found.
+    hooks.stopRequested = [&form] { return form.Ended(); };
     return hooks;
 }

@@ -159,6 +159,31 @@ private Q_SLOTS:
         QCOMPARE(harness.clock.seeds, QList<float>{harness.clock.now});
     }
 
+    // The start position: what the window manager frames, or the client area where there is
+    // no frame, centred on the free part of the screen.
+    void startPositionIsCentred_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("client area, 1280 x 1024")
+            << QRect(0, 0, 1280, 1024) << QSize(536, 466) << QPoint(372, 279);
+        QTest::newRow("with a frame")
+            << QRect(0, 0, 1280, 1024) << QSize(538, 491) << QPoint(371, 266);
+        QTest::newRow("second screen, below a panel")
+            << QRect(1280, 24, 1920, 1056) << QSize(536, 466) << QPoint(1972, 319);
+        QTest::newRow("larger than the screen: the corner stays on it")
+            << QRect(10, 20, 400, 300) << QSize(536, 466) << QPoint(10, 20);
+    }
+
+    void startPositionIsCentred()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(CentredTopLeft(area, size), topLeft);
+    }
+
     void displayName_data()
     {
         QTest::addColumn<QString>("name");

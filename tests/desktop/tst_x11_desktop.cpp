@@ -1,14 +1,16 @@
 // The player on a real X desktop (Xvfb, openbox and the trayer notification area), as a user
 // tries it: the hot keys drive playback while the window is hidden in the tray, minimising
-// hides the window with a balloon the first time only, a click on the icon brings it back, a
-// key combination held by another program is left alone, and closing from inside the pump
-// ends the program with the list stored.
+// takes the window off the screen with a balloon the first time only, a click on the icon
+// brings it back, a key combination held by another program is left alone, and closing from
+// inside the pump ends the program with the list stored. What is on the screen is asked of
+// the X server, not of the toolkit.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "desktop/list_view.h"
 #include "desktop/sys_tray.h"
+#include "platform/message_boxes.h"
 #include "platform/notify_icon.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
@@ -17,12 +19,15 @@
 #include "support/x11_other_client.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -41,15 +46,25 @@ void pressKeys(const QString &keys)
     xdotool({QStringLiteral("key"), keys});
 }
 
-QWidget *visibleBalloon()
+// The toolkit's balloon whose window the X server shows, if any.
+QWidget *balloonOnScreen(const X11OtherClient &x11)
 {
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window->inherits("QBalloonTip") && window->isVisible()) {
+        // The window that the server knows: the toolkit makes the balloon's native window
+        // again while showing it, and the widget's own id can be the first one's.
+        if (window->inherits("QBalloonTip") && window->windowHandle() != nullptr &&
+            x11.isViewable(window->windowHandle()->winId())) {
             return window;
         }
     }
     return nullptr;
+}
+
+// The main window is on the screen as the X server shows it.
+bool onScreen(const X11OtherClient &x11, const QWidget &window)
+{
+    return window.testAttribute(Qt::WA_WState_Created) && x11.isViewable(window.winId());
 }
 
 QWidget *trayIconWindow(Form1 &form)
@@ -82,6 +97,71 @@ void clickCentreOf(const QWidget *widget)
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }
+
+// Answers the message boxes that the X server shows, as a user does: a click on the box's
+// button. Counts the boxes as they come on the screen.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(const X11OtherClient &x11)
+        : x11_(x11)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start(20);
+    }
+
+    // Boxes that came on the screen, and their texts.
+    int shown = 0;
+    QStringList texts;
+
+    [[nodiscard]] QMessageBox *boxOnScreen() const
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (box != nullptr && box->windowHandle() != nullptr &&
+                x11_.isViewable(box->windowHandle()->winId())) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    // Runs from the timer, also inside the box's own event loop.
+    void look()
+    {
+        QMessageBox *box = boxOnScreen();
+        if (box == nullptr) {
+            onScreen_ = false;
+            return;
+        }
+        if (!onScreen_) {
+            onScreen_ = true;
+            ++shown;
+            texts.append(box->text());
+            sinceClick_.invalidate();
+        }
+        // A click that came before the box could take it is made again.
+        if (!sinceClick_.isValid() || sinceClick_.elapsed() > 500) {
+            const QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (ok == nullptr) {
+                return;
+            }
+            const QPoint at = ok->mapTo(box, ok->rect().center());
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                               QString::number(box->windowHandle()->winId()),
+                               QString::number(at.x()), QString::number(at.y()),
+                               QStringLiteral("click"), QStringLiteral("1")});
+            sinceClick_.start();
+        }
+    }
+
+    const X11OtherClient &x11_;
+    QTimer timer_;
+    bool onScreen_ = false;
+    QElapsedTimer sinceClick_;
+};
 
 } // namespace
 
@@ -121,10 +201,10 @@ private:
         return watchdog.isActive();
     }
 
-    static void waitForThePump(PumpScript &script, Form1 &form)
+    static void waitForThePump(PumpScript &script, Form1 &form, const X11OtherClient &x11)
     {
-        script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form] {
-            return !form.Timer1->isActive() && form.isVisible() &&
+        script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form, &x11] {
+            return !form.Timer1->isActive() && onScreen(x11, form) &&
                    std::all_of(form.HotKeyId.begin(), form.HotKeyId.end(),
                                [](int id) { return id != 0; });
         });
@@ -151,11 +231,17 @@ private Q_SLOTS:
         const auto captions = [&form] {
             return QStringList{form.PushButton1->text(), form.PushButton4->text()};
         };
-        const auto hidden = [&form] { return !form.isVisible() && form.InTrayFlag; };
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        // Withdrawn: the X server no longer shows the window (nor a frame with it).
+        const auto hidden = [&] {
+            return form.InTrayFlag &&
+                   x11.mapState(form.winId()) != X11OtherClient::MapState::Viewable;
+        };
         int before = 0;
 
         PumpScript script;
-        waitForThePump(script, form);
+        waitForThePump(script, form, x11);
         script
             .check(QStringLiteral("the icon is in the notification area"),
                    [&] { return form.cSysTray1->InTray() && form.cSysTray1->Docked(); })
@@ -163,17 +249,25 @@ private Q_SLOTS:
                    [&] { return form.cSysTray1->TrayTip() == QStringLiteral("Brisvane Software"); })
             .waitFor(QStringLiteral("the icon window is docked"),
                      [&] { return trayIconWindow(form) != nullptr; })
+            .waitFor(QStringLiteral("the icon is shown inside the notification area"),
+                     [&] {
+                         const WId icon = trayIconWindow(form)->winId();
+                         return x11.isViewable(icon) && x11.parentOf(icon) != x11.rootWindow();
+                     })
             .step(
                 QStringLiteral("minimise"), [&] { minimizeByWindowManager(form); }, hidden)
             .waitFor(QStringLiteral("the balloon shows"),
-                     [] { return visibleBalloon() != nullptr; })
+                     [&] { return balloonOnScreen(x11) != nullptr; })
             .check(QStringLiteral("the window state is back to normal"),
                    [&] { return !form.isMinimized(); })
             .step(
                 QStringLiteral("clicking the balloon ends its wait"),
-                [&] { clickCentreOf(visibleBalloon()); },
+                [&] { clickCentreOf(balloonOnScreen(x11)); },
                 [&] { return !form.cSysTray1->BalloonShowing(); }, 3000)
+            .waitFor(QStringLiteral("the balloon has left the screen"),
+                     [&] { return balloonOnScreen(x11) == nullptr; })
             .check(QStringLiteral("the balloon click does not restore the window"), hidden)
+            .holds(QStringLiteral("the window stays off the screen"), hidden, 3000)
             .step(
                 QStringLiteral("Ctrl+Shift+X starts while hidden"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
@@ -213,18 +307,20 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("a click on the icon brings the window back"),
                 [&] { clickTrayIcon(form, 1); },
-                [&] { return form.isVisible() && !form.InTrayFlag && !form.isMinimized(); })
+                [&] { return onScreen(x11, form) && !form.InTrayFlag && !form.isMinimized(); })
             .step(
                 QStringLiteral("minimise again"), [&] { minimizeByWindowManager(form); }, hidden)
             .check(QStringLiteral("no balloon the second time"),
                    [&] {
-                       return visibleBalloon() == nullptr && !form.cSysTray1->BalloonShowing() &&
+                       return balloonOnScreen(x11) == nullptr &&
+                              !form.cSysTray1->BalloonShowing() &&
                               form.cSysTray1->ShowOnceCount() == 1;
                    })
+            .holds(QStringLiteral("the window stays off the screen the second time"), hidden, 3000)
             .step(
                 QStringLiteral("the right button brings it back too"),
                 [&] { clickTrayIcon(form, 3); },
-                [&] { return form.isVisible() && !form.InTrayFlag; });
+                [&] { return onScreen(x11, form) && !form.InTrayFlag; });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
@@ -235,6 +331,61 @@ private Q_SLOTS:
         QCOMPARE(harness.reopenSettings()->read(QStringLiteral("Files")),
                  tracks_.join(QStringLiteral("||MySeparator12||")) +
                      QStringLiteral("||MySeparator12||"));
+    }
+
+    // At the end of a track the next choice fails, and would fail again: its box comes on the
+    // screen once, and once it is answered no other comes; the player stops as the stop button
+    // stops it.
+    void failedChoiceAtTheEndAsksOnce_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<bool>("clearTheList");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list cleared while a track plays")
+            << true << true << QStringLiteral("No files added.");
+        QTest::newRow("the one entry, at random, deleted while it plays")
+            << false << false << QStringLiteral("File selected does not exists.");
+    }
+
+    void failedChoiceAtTheEndAsksOnce()
+    {
+        QFETCH(bool, inOrder);
+        QFETCH(bool, clearTheList);
+        QFETCH(QString, message);
+        QTemporaryDir files;
+        const QString track = files.filePath(QStringLiteral("only.flac"));
+        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 500}));
+
+        QtMessageBoxes realBoxes;
+        FormHarness harness;
+        harness.messageBoxes = &realBoxes;
+        Form1 &form = harness.form();
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
+        form.ListView1->ListItems().Add(track);
+        form.PickedFromList = true;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        BoxAnswerer answerer(x11);
+
+        form.PushButton1_Click();
+        QCOMPARE(form.MusicPlayer->State(), 1);
+        if (clearTheList) {
+            form.PushButton11_Click();
+        } else {
+            QVERIFY(QFile::remove(track));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.shown, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.boxOnScreen() == nullptr, 5000);
+        QTest::qWait(2000);
+        QCOMPARE(answerer.shown, 1);
+        QCOMPARE(answerer.texts, QStringList{message});
+        QCOMPARE(form.PushButton1->text(), startCaption);
+        QCOMPARE(form.PushButton4->text(), pauseCaption);
+        QCOMPARE(form.MusicPlayer->State(), 0);
     }
 
     void keyHeldByAnotherProgram()
@@ -250,7 +401,7 @@ private Q_SLOTS:
             return QStringList{form.PushButton1->text(), form.PushButton4->text()};
         };
         PumpScript script;
-        waitForThePump(script, form);
+        waitForThePump(script, form, other);
         script
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"),

@@ -77,6 +77,7 @@ private Q_SLOTS:
         QVERIFY(!player.HasAudio());
         QVERIFY(!player.HasVideo());
         QCOMPARE(player.FileName(), QString());
+        QVERIFY(!player.PlaybackFailed());
     }
 
     void clamping_data()
@@ -387,8 +388,11 @@ private Q_SLOTS:
             QVERIFY(QDir(dir_.path()).mkpath(kind + QStringLiteral(".flac")));
         }
         clsMusic player(realTimeSink);
+        int ends = 0;
+        player.setEndOfStreamHandler([&ends] { ++ends; });
         player.setFileName(secondTrack_);
         player.Play();
+        QVERIFY(!player.PlaybackFailed());
         QElapsedTimer clock;
         clock.start();
         player.setFileName(file);
@@ -397,14 +401,43 @@ private Q_SLOTS:
         QVERIFY(!player.HasAudio());
         QVERIFY(!player.HasVideo());
         QCOMPARE(player.duration(), 0.0);
+        // It cannot be played: that counts as its end, told once, from the event loop.
+        QVERIFY(player.PlaybackFailed());
+        QCOMPARE(ends, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 2000);
         player.Play();
         QCOMPARE(player.State(), 0);
         QCOMPARE(player.Position(), 0.0);
         QCOMPARE(player.Volume(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(ends, 1);
         // The object stays usable.
         player.setFileName(shortTrack_);
+        QVERIFY(!player.PlaybackFailed());
         QVERIFY(player.HasAudio());
         QVERIFY(playToEnd(player));
+        QVERIFY(!player.PlaybackFailed());
+    }
+
+    // A stream that stops on an error while it plays (here the sink cannot write a sample)
+    // counts as ended, and the player stops running.
+    void streamErrorWhilePlayingCountsAsAFailedEnd()
+    {
+        clsMusic player(
+            QStringLiteral("audioconvert ! filesink buffer-mode=unbuffered location=/dev/full"));
+        int ends = 0;
+        QList<bool> running;
+        player.setEndOfStreamHandler([&ends] { ++ends; });
+        player.setRunningHandler([&running](bool on) { running.append(on); });
+        player.setFileName(secondTrack_);
+        QVERIFY(player.HasAudio());
+        QVERIFY(!player.PlaybackFailed());
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QVERIFY(player.PlaybackFailed());
+        QCOMPARE(running.last(), false);
+        QCoreApplication::processEvents();
+        QCOMPARE(ends, 1);
     }
 
     // Without an owner window the video is decoded but not shown; its size is known.

@@ -43,6 +43,8 @@ const QString doesNotExist = QStringLiteral("File selected does not exists.");
 
 } // namespace
 
+Q_DECLARE_METATYPE(Form1::TrackChoice)
+
 class TestPlayTheFile : public QObject {
     Q_OBJECT
 
@@ -198,7 +200,7 @@ private Q_SLOTS:
     void emptyListChangesNothing()
     {
         Window w({}, Order::InOrder);
-        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.form.PlayTheFile(false, false), Form1::TrackChoice::NoFiles);
         QCOMPARE(w.messages(), QStringList{noFiles});
         const MessageRequest &box = w.harness.messages.shown.first();
         QCOMPARE(box.title, QStringLiteral("Brisvane"));
@@ -213,10 +215,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty path") << QString() << openOrSelect;
-        QTest::newRow("missing file") << "missing.flac" << doesNotExist;
-        QTest::newRow("hidden file") << ".hidden.flac" << doesNotExist;
-        QTest::newRow("folder") << "folder.flac" << doesNotExist;
+        QTest::addColumn<Form1::TrackChoice>("choice");
+        QTest::newRow("empty path") << QString() << openOrSelect << Form1::TrackChoice::NoPath;
+        QTest::newRow("missing file")
+            << "missing.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
+        QTest::newRow("hidden file")
+            << ".hidden.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
+        QTest::newRow("folder") << "folder.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
     }
 
     // The player keeps what it had; the entry stays selected and the next call moves on.
@@ -224,6 +229,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, message);
+        QFETCH(Form1::TrackChoice, choice);
         QTemporaryDir files;
         QVERIFY(flac_fixture::makeFlac(files.filePath(QStringLiteral(".hidden.flac")),
                                        {.durationMs = 300}));
@@ -234,7 +240,7 @@ private Q_SLOTS:
         w.form.PlayTheFile(false, false);
         QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
 
-        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.form.PlayTheFile(false, false), choice);
         QCOMPARE(w.messages(), QStringList{message});
         QCOMPARE(w.selected(), 2);
         QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
@@ -260,20 +266,22 @@ private Q_SLOTS:
         QVERIFY(!w.form.tmrTimer->isActive());
     }
 
-    void unrenderableFileIsStartedAndNeverAdvancedByThePoll()
+    // A file that exists but cannot be played passes the checks and is started, without a
+    // box; the player reports that it failed, which the end-of-track check counts as an end.
+    void unrenderableFileIsStartedAndReportedAsFailed()
     {
         QTemporaryDir files;
         const QString text = files.filePath(QStringLiteral("words.flac"));
         QVERIFY(flac_fixture::makeText(text));
         Window w({text, tracks_[1]}, Order::InOrder);
         w.form.PickedFromList = true;
-        w.form.PlayTheFile(false, false);
+        QCOMPARE(w.form.PlayTheFile(false, false), Form1::TrackChoice::Started);
         QCOMPARE(w.messages(), QStringList());
         QVERIFY(w.form.IsPlaying);
-        QVERIFY(!w.form.MusicPlayer->HasAudio());
-        QCOMPARE(w.form.MusicPlayer->duration(), 0.0);
-        w.form.tmrTimer_Timer();
         QCOMPARE(w.selected(), 1);
+        QVERIFY(!w.form.MusicPlayer->HasAudio());
+        QVERIFY(w.form.MusicPlayer->PlaybackFailed());
+        QCOMPARE(w.form.MusicPlayer->duration(), 0.0);
     }
 
     void pickThatNoLongerExists()

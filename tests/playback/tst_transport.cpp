@@ -8,12 +8,14 @@
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 
@@ -26,7 +28,10 @@ struct Window {
     FormHarness harness;
     Form1 &form = harness.form();
 
-    explicit Window(const QStringList &entries, bool inOrder = true)
+    // audioSink: where the sound goes (real time, and nowhere, unless a test records it).
+    explicit Window(const QStringList &entries, bool inOrder = true,
+                    const QString &audioSink = QStringLiteral("fakesink sync=true"))
+        : harness(audioSink)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
         form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
@@ -47,6 +52,32 @@ struct Window {
     }
     [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
 };
+
+// Peak sample of interleaved 16-bit PCM: how loud what was recorded is.
+int peakOf(const QByteArray &pcm)
+{
+    int peak = 0;
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
+        peak = std::max(peak, std::abs(int(qFromLittleEndian(samples[i]))));
+    }
+    return peak;
+}
+
+// A ".flac" file that no decoder plays: empty, text, or one that cannot be read.
+bool makeBroken(const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("empty")) {
+        return flac_fixture::makeEmpty(path);
+    }
+    if (kind == QLatin1String("text")) {
+        return flac_fixture::makeText(path);
+    }
+    if (kind == QLatin1String("cut inside the header")) {
+        return flac_fixture::makeTruncatedFlac(path, 20);
+    }
+    return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
+}
 
 } // namespace
 
@@ -222,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(w.selected(), 2);
     }
 
-    // At the end of the last track the next file is gone: one message, not one per tick.
+    // At the end of the last track the next file is gone: one message, not one per tick, and
+    // the player moves on from it to the next track that plays.
     void oneMessageWhileTheNextFileIsMissing()
     {
         QTemporaryDir files;
@@ -232,7 +264,9 @@ private Q_SLOTS:
         w.form.tmrTimer->setInterval(3600 * 1000); // only the end of the stream and our ticks
         QVERIFY(QFile::remove(doomed));
         int ticksDuringTheBox = 0;
+        int selectedDuringTheBox = 0;
         w.harness.messages.onShow = [&](const MessageRequest &) {
+            selectedDuringTheBox = w.selected();
             // A modal box lets the poll tick meanwhile.
             for (int i = 0; i < 3; ++i) {
                 w.form.tmrTimer_Timer();
@@ -242,9 +276,166 @@ private Q_SLOTS:
         w.form.PushButton1_Click();
         QTRY_COMPARE_WITH_TIMEOUT(w.harness.messages.shown.size(), 1, 3000);
         QCOMPARE(ticksDuringTheBox, 3);
+        QCOMPARE(selectedDuringTheBox, 2);
         QCOMPARE(w.harness.messages.texts(),
                  QStringList{QStringLiteral("File selected does not exists.")});
-        QCOMPARE(w.selected(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 1, 3000);
+        QCOMPARE(w.player().FileName(), tracks_[0]);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+    }
+
+    // A choice at the end of a track that fails and would fail again shows its box once; the
+    // player then stops as the stop button stops it, and asks nothing more.
+    void failedChoiceAtTheEndShowsItsBoxOnceAndStops_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<bool>("clearTheList");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list cleared while a track plays")
+            << true << true << QStringLiteral("No files added.");
+        QTest::newRow("the one entry, at random, deleted while it plays")
+            << false << false << QStringLiteral("File selected does not exists.");
+    }
+
+    void failedChoiceAtTheEndShowsItsBoxOnceAndStops()
+    {
+        QFETCH(bool, inOrder);
+        QFETCH(bool, clearTheList);
+        QFETCH(QString, message);
+        QTemporaryDir files;
+        const QString track = files.filePath(QStringLiteral("only.flac"));
+        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        Window w({track}, inOrder);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.player().State(), 1);
+        if (clearTheList) {
+            w.form.PushButton11_Click();
+            QCOMPARE(w.form.ListView1->ListItems().Count(), 0);
+        } else {
+            QVERIFY(QFile::remove(track));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w.harness.messages.shown.size(), 1, 3000);
+        QCOMPARE(w.harness.messages.texts(), QStringList{message});
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QVERIFY(!w.form.IsPlaying);
+        QCOMPARE(w.player().State(), 0);
+        // The poll goes on as it does after a stop: nothing more is asked.
+        QTest::qWait(2000);
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        // Start plays again from the stopped state.
+        if (!clearTheList) {
+            QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        } else {
+            w.form.ListView1->ListItems().Add(track);
+        }
+        w.form.PushButton1_Click();
+        QCOMPARE(w.player().FileName(), track);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+    }
+
+    // The poll can see the end of a track before the player's own word of it arrives: once
+    // the failed choice has stopped the player, that word asks nothing more.
+    void endSeenByThePollBeforeThePlayersWord()
+    {
+        QTemporaryDir files;
+        const QString track = files.filePath(QStringLiteral("only.flac"));
+        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        Window w({track}, false);
+        w.form.PushButton1_Click();
+        QVERIFY(QFile::remove(track));
+        // Without running the event loop, so that the word of the end stays queued.
+        QElapsedTimer waited;
+        waited.start();
+        while (w.player().Position() != w.player().duration() && waited.elapsed() < 5000) {
+            QTest::qSleep(10);
+        }
+        QCOMPARE(w.player().Position(), w.player().duration());
+        w.form.tmrTimer_Timer();
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QCoreApplication::processEvents();
+        QTest::qWait(300);
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+    }
+
+    // A track that cannot be started counts as ended: the next one plays, and is heard.
+    void trackThatCannotStartCountsAsEnded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text under a FLAC name") << "text";
+        QTest::newRow("cut inside its header") << "cut inside the header";
+        QTest::newRow("cannot be read") << "unreadable";
+    }
+
+    void trackThatCannotStartCountsAsEnded()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir files;
+        const QString broken = files.filePath(QStringLiteral("broken.flac"));
+        QVERIFY(makeBroken(broken, kind));
+        if (kind == QLatin1String("unreadable") && QFile(broken).open(QIODevice::ReadOnly)) {
+            QSKIP("the administrator reads every file");
+        }
+        const QString recording = files.filePath(QStringLiteral("heard.raw"));
+        Window w({broken, longTrack_}, true,
+                 QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
+                                "filesink sync=true location=%1")
+                     .arg(recording));
+        w.form.PushButton1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 3000);
+        QCOMPARE(w.player().FileName(), longTrack_);
+        QCOMPARE(w.player().State(), 1);
+        QVERIFY(w.form.IsPlaying);
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 3000);
+        w.form.PushButton1_Click(); // stop: the recording is closed
+        QFile heard(recording);
+        QVERIFY(heard.open(QIODevice::ReadOnly));
+        QVERIFY(peakOf(heard.readAll()) > 1000);
+    }
+
+    // When no entry can be played, the player tries each once (one pass), then stops as the
+    // stop button stops it: no box, no further tries.
+    void noEntryCanBePlayedStopsAfterOnePass_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::newRow("in order") << true;
+        QTest::newRow("at random") << false;
+    }
+
+    void noEntryCanBePlayedStopsAfterOnePass()
+    {
+        QFETCH(bool, inOrder);
+        QTemporaryDir files;
+        QStringList broken;
+        for (const QString &kind : {QStringLiteral("empty"), QStringLiteral("text"),
+                                    QStringLiteral("cut inside the header")}) {
+            broken.append(files.filePath(kind + QStringLiteral(".flac")));
+            QVERIFY(makeBroken(broken.last(), kind));
+        }
+        Window w(broken, inOrder);
+        w.form.PushButton1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}), 3000);
+        QVERIFY(!w.form.IsPlaying);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        // Every choice reseeds the generator first, and a random one once more.
+        const qsizetype seedsPerChoice = inOrder ? 1 : 2;
+        QCOMPARE(w.harness.clock.seeds.size(), 3 * seedsPerChoice);
+        if (inOrder) {
+            QCOMPARE(w.selected(), 3);
+        }
+        // It stays stopped.
+        QTest::qWait(1000);
+        QCOMPARE(w.harness.clock.seeds.size(), 3 * seedsPerChoice);
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        QVERIFY(!w.form.tmrTimer->isActive());
     }
 
     // The poll ticks only while a track runs: a paused or stopped player is not woken ten

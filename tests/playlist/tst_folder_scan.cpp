@@ -178,7 +178,7 @@ private Q_SLOTS:
     void getSubDirectoriesListsEveryLevelAfterTheOneAbove()
     {
         FakeMessageBoxes messages;
-        FolderScan scan({&messages, {}, {}});
+        FolderScan scan({&messages, {}, {}, {}});
         FolderList list{a_ + QLatin1Char('/')};
         scan.GetSubDirectories2016(list, true);
         QStringList expected{a_ + QLatin1Char('/')};
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void withoutRecursionOnlyOneLevelIsAdded()
     {
         FakeMessageBoxes messages;
-        FolderScan scan({&messages, {}, {}});
+        FolderScan scan({&messages, {}, {}, {}});
         FolderList list{a_ + QLatin1Char('/')};
         scan.GetSubDirectories2016(list, false);
         QCOMPARE(list.size(), 3);
@@ -366,6 +366,39 @@ private Q_SLOTS:
         }
     }
 
+    // A folder that may be listed but not entered (read permission without search) names
+    // files that cannot be opened: none of them is added, and the scan goes on.
+    void filesOfAFolderThatCannotBeEnteredAreLeftOut()
+    {
+        const QString closed = a_ + QStringLiteral("/C/closed");
+        makeFolder(closed);
+        touch(closed + QStringLiteral("/x1.flac"));
+        QStringList added;
+        if (::geteuid() == 0) {
+            // The administrator enters every folder: run the scan as an ordinary user.
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther));
+            for (const QString &line :
+                 RunTestProgramAsUnprivilegedUser(temp_.path(), {helperFlag, a_})) {
+                if (line.startsWith(QStringLiteral("file "))) {
+                    added.append(line.mid(5));
+                }
+            }
+        } else {
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner));
+            CollectingScan scan;
+            scan.scan(a_);
+            added = scan.added;
+            QCOMPARE(ListFiles(closed, QStringLiteral("*.flac")), QStringList());
+        }
+        QVERIFY(
+            QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(!added.contains(closed + QStringLiteral("/x1.flac")),
+                 qPrintable(added.join(u' ')));
+        QVERIFY(added.contains(a_ + QStringLiteral("/C/c1.flac")));
+        QCOMPARE(added.size(), 7);
+    }
+
     void eventsRunDuringTheScanAndTheListFillsFolderByFolder()
     {
         bool timerRan = false;
@@ -384,6 +417,61 @@ private Q_SLOTS:
             partly = partly || (count > 0 && count < scan.added.size());
         }
         QVERIFY(partly);
+    }
+
+    // Asked to stop at a turn of the message loop, the scan adds nothing more and lets no more
+    // messages run; what it added before is the start of the whole scan.
+    void stopRequestEndsTheScanAtThatTurn_data()
+    {
+        QTest::addColumn<int>("stopAtTurn");
+        QTest::newRow("first turn, while folders are listed") << 1;
+        QTest::newRow("a middle turn") << -2;
+        QTest::newRow("last turn") << -1;
+    }
+
+    void stopRequestEndsTheScanAtThatTurn()
+    {
+        QFETCH(int, stopAtTurn);
+        CollectingScan whole;
+        whole.scan(a_);
+        const qsizetype turns = whole.addedAtTurns.size();
+        QVERIFY(turns > 3);
+        const qsizetype stopAt = stopAtTurn == -2 ? turns / 2 : stopAtTurn == -1 ? turns : 1;
+
+        CollectingScan stopped;
+        ScanHooks hooks = stopped.hooks();
+        qsizetype addedAtStop = -1;
+        hooks.stopRequested = [&] {
+            if (stopped.addedAtTurns.size() < stopAt) {
+                return false;
+            }
+            if (addedAtStop < 0) {
+                addedAtStop = stopped.added.size();
+            }
+            return true;
+        };
+        ScanFolderTree(a_, QStringLiteral("*.flac"), hooks);
+        QCOMPARE(stopped.addedAtTurns.size(), stopAt);
+        QCOMPARE(stopped.added.size(), addedAtStop);
+        QCOMPARE(stopped.added, whole.added.mid(0, addedAtStop));
+    }
+
+    // Closed while the folder button's scan runs, the window ends the program at the scan's
+    // next turn: the scan stops there and the list keeps what it had.
+    void closingDuringTheFolderButtonScanStopsIt()
+    {
+        FormHarness harness;
+        harness.dialogs.nextFolder = a_;
+        Form1 &form = harness.form();
+        form.Form_Load();
+        form.ListView1->ListItems().Add(QStringLiteral("/music/kept.flac"));
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        form.PushButton2_Click();
+        QVERIFY(form.Ended());
+        QCOMPARE(form.ListView1->Texts(), QStringList{QStringLiteral("/music/kept.flac")});
+        QCOMPARE(harness.reopenSettings()->read(keys::files),
+                 QStringLiteral("/music/kept.flac||MySeparator12||"));
+        QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
     }
 
     void trailingSeparatorOnTheChosenFolderStillGivesSingleSeparators()

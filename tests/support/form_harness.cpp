@@ -1,7 +1,8 @@
 #include "support/form_harness.h"
 
 FormHarness::FormHarness(const QString &audioSink)
-    : settings(std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("Quennet.conf"))))
+    : settings(
+          std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("Quennet.conf"))))
     , audioSink_(audioSink)
 {
 }
@@ -19,7 +20,7 @@ std::unique_ptr<SettingsStore> FormHarness::reopenSettings() const
 Form1 &FormHarness::form()
 {
     if (!form_) {
-        form_ = std::make_unique<Form1>(Services{messages, clock, opener, dialogs, *settings,
+        form_ = std::make_unique<Form1>(Services{*messageBoxes, clock, opener, dialogs, *settings,
                                                  programDir.path(), audioSink_, storedPlaylist});
     }
     return *form_;

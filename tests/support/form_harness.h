@@ -24,6 +24,9 @@ public:
     QTemporaryDir settingsDir;
     QTemporaryDir programDir;
     FakeMessageBoxes messages;
+    // The boxes the window shows: the recorder, unless a test that looks at the screen puts
+    // the real ones here before the window is built.
+    MessageBoxes *messageBoxes = &messages;
     FakeClockRandom clock;
     FakeUrlOpener opener;
     FakeFileDialogs dialogs;

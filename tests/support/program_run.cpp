@@ -1,5 +1,6 @@
 #include "support/program_run.h"
 
+#include <QDir>
 #include <QStringList>
 
 void StartProgram(QProcess &program, const ProgramRun &run)
@@ -22,5 +23,42 @@ void StartProgram(QProcess &program, const ProgramRun &run)
         program.start(executable, QStringList());
     } else {
         program.start(run.launcher, QStringList{executable});
+    }
+}
+
+QString ProgramSettingsPath(const QString &configHome)
+{
+    return QDir(configHome).filePath(QStringLiteral("Quennet.ini"));
+}
+
+BareXServer::BareXServer(const QString &screen)
+{
+    // The server picks a free display number and writes it to the descriptor it is given.
+    server_.setProcessChannelMode(QProcess::SeparateChannels);
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                           QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_.waitForStarted(10000)) {
+        return;
+    }
+    QByteArray number;
+    while (!number.endsWith('\n') && server_.waitForReadyRead(10000)) {
+        number += server_.readAllStandardOutput();
+    }
+    number = number.trimmed();
+    if (!number.isEmpty()) {
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+}
+
+BareXServer::~BareXServer()
+{
+    if (server_.state() != QProcess::NotRunning) {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
     }
 }

@@ -25,3 +25,23 @@ struct ProgramRun {
 
 // Starts the program as the run describes; wait for it with program.waitForStarted().
 void StartProgram(QProcess &program, const ProgramRun &run);
+
+// The settings file of a program started with the configuration folder.
+[[nodiscard]] QString ProgramSettingsPath(const QString &configHome);
+
+// A private X server (Xvfb) without a window manager, on a display number of its own, for as
+// long as the object lives.
+class BareXServer {
+public:
+    explicit BareXServer(const QString &screen = QStringLiteral("1280x1024x24"));
+    ~BareXServer();
+    BareXServer(const BareXServer &) = delete;
+    BareXServer &operator=(const BareXServer &) = delete;
+
+    // ":N", or empty when the server did not start.
+    [[nodiscard]] const QString &display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};

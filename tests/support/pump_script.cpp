@@ -1,5 +1,7 @@
 #include "support/pump_script.h"
 
+#include <memory>
+
 PumpScript::PumpScript(QObject *parent)
     : QObject(parent)
 {
@@ -24,6 +26,22 @@ PumpScript &PumpScript::check(const QString &name, std::function<bool()> conditi
 {
     steps_.append({name, [] {}, std::move(condition), 0, true});
     return *this;
+}
+
+PumpScript &PumpScript::holds(const QString &name, std::function<bool()> condition, int durationMs)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto broken = std::make_shared<bool>(false);
+    step(
+        name, [clock] { clock->start(); },
+        [clock, broken, condition = std::move(condition), durationMs] {
+            if (!condition()) {
+                *broken = true;
+            }
+            return *broken || clock->elapsed() >= durationMs;
+        },
+        durationMs + 5000);
+    return check(name, [broken] { return !*broken; });
 }
 
 void PumpScript::start(std::function<void()> finish)

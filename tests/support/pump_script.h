@@ -24,6 +24,9 @@ public:
     PumpScript &waitFor(const QString &name, std::function<bool()> done, int timeoutMs = 10000);
     // A check made at once; a false result is a failure, and the script goes on.
     PumpScript &check(const QString &name, std::function<bool()> condition);
+    // A step that lasts durationMs, checking the condition at every tick: a failure (and the
+    // script goes on) when it stops holding at any of them.
+    PumpScript &holds(const QString &name, std::function<bool()> condition, int durationMs);
 
     void start(std::function<void()> finish);
     [[nodiscard]] bool finished() const { return finished_; }

@@ -4,9 +4,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-X11OtherClient::X11OtherClient()
-    : connection_(xcb_connect(nullptr, nullptr))
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
+
+} // namespace
+
+X11OtherClient::X11OtherClient(const char *display)
+    : connection_(xcb_connect(display, nullptr))
 {
 }
 
@@ -63,4 +73,164 @@ bool X11OtherClient::grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask
     const bool granted = error == nullptr;
     std::free(error);
     return granted;
+}
+
+X11OtherClient::MapState X11OtherClient::mapState(std::uint32_t window) const
+{
+    const ReplyPtr<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    if (!reply) {
+        return MapState::NoSuchWindow;
+    }
+    switch (reply->map_state) {
+    case XCB_MAP_STATE_VIEWABLE:
+        return MapState::Viewable;
+    case XCB_MAP_STATE_UNVIEWABLE:
+        return MapState::Unviewable;
+    default:
+        return MapState::Unmapped;
+    }
+}
+
+std::optional<QRect> X11OtherClient::screenGeometry(std::uint32_t window) const
+{
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    const ReplyPtr<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, rootWindow(), 0, 0), nullptr));
+    if (!origin) {
+        return std::nullopt;
+    }
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+std::optional<QRect> X11OtherClient::frameGeometry(std::uint32_t window) const
+{
+    const std::uint32_t root = rootWindow();
+    std::uint32_t outer = window;
+    for (std::uint32_t parent = parentOf(outer); parent != 0 && parent != root;
+         parent = parentOf(outer)) {
+        outer = parent;
+    }
+    if (outer == window) {
+        return screenGeometry(window);
+    }
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, outer), nullptr));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    // A direct child of the root: its position is already in screen coordinates.
+    return QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                 geometry->height + 2 * geometry->border_width);
+}
+
+std::optional<QMargins> X11OtherClient::frameExtents(std::uint32_t window) const
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window, atom("_NET_FRAME_EXTENTS"),
+                                                XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) {
+        return std::nullopt;
+    }
+    const auto *value = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
+
+std::uint32_t X11OtherClient::parentOf(std::uint32_t window) const
+{
+    const ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    if (!tree || tree->parent == XCB_NONE) {
+        return 0;
+    }
+    return tree->parent;
+}
+
+std::uint32_t X11OtherClient::rootWindow() const
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+QSize X11OtherClient::screenSize() const
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
+}
+
+QByteArray X11OtherClient::title(std::uint32_t window) const
+{
+    for (const xcb_atom_t property : {atom("_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        if (property == XCB_NONE) {
+            continue;
+        }
+        const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr));
+        if (reply && reply->format == 8 && xcb_get_property_value_length(reply.get()) > 0) {
+            return {static_cast<const char *>(xcb_get_property_value(reply.get())),
+                    xcb_get_property_value_length(reply.get())};
+        }
+    }
+    return {};
+}
+
+std::uint32_t X11OtherClient::findTitledBelow(std::uint32_t window, const QByteArray &text,
+                                              int depth) const
+{
+    const ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    if (!tree) {
+        return 0;
+    }
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        if (title(children[i]) == text) {
+            return children[i];
+        }
+    }
+    // Clients sit in the frames of the window manager, a level or two down.
+    if (depth > 0) {
+        for (int i = 0; i < count; ++i) {
+            if (const std::uint32_t found = findTitledBelow(children[i], text, depth - 1)) {
+                return found;
+            }
+        }
+    }
+    return 0;
+}
+
+std::uint32_t X11OtherClient::findWindowTitled(const QByteArray &text) const
+{
+    return findTitledBelow(rootWindow(), text, 3);
+}
+
+bool X11OtherClient::requestClose(std::uint32_t window) const
+{
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    if (protocols == XCB_NONE || deleteWindow == XCB_NONE) {
+        return false;
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t cookie = xcb_send_event_checked(
+        connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_generic_error_t *error = xcb_request_check(connection_, cookie);
+    const bool sent = error == nullptr;
+    std::free(error);
+    return sent;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
+#include <optional>
 
 struct xcb_connection_t;
 
 // A second client of the test's X server, as another program on the desktop would be: it can
-// intern atoms and take key combinations before the player does.
+// intern atoms and take key combinations before the player does, and it sees the windows as
+// the server holds them (mapped or not, where on the screen), whatever the toolkit believes.
 class X11OtherClient {
 public:
-    X11OtherClient();
+    // Connects to the display given by its name (":99"), or to $DISPLAY when none is given.
+    explicit X11OtherClient(const char *display = nullptr);
     ~X11OtherClient();
     X11OtherClient(const X11OtherClient &) = delete;
     X11OtherClient &operator=(const X11OtherClient &) = delete;
@@ -22,6 +29,37 @@ public:
     // the root window; false when refused.
     [[nodiscard]] bool grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask = 0) const;
 
+    // The window's map state as the server reports it.
+    enum class MapState { Unmapped, Unviewable, Viewable, NoSuchWindow };
+    [[nodiscard]] MapState mapState(std::uint32_t window) const;
+    // Shown on the screen: mapped, and so are all its ancestors.
+    [[nodiscard]] bool isViewable(std::uint32_t window) const
+    {
+        return mapState(window) == MapState::Viewable;
+    }
+    // The window's area (inside its border) in screen coordinates; none when it is gone.
+    [[nodiscard]] std::optional<QRect> screenGeometry(std::uint32_t window) const;
+    // The area of the window with the frame the window manager put around it (the ancestor just
+    // below the root window); the window's own area where it has no frame.
+    [[nodiscard]] std::optional<QRect> frameGeometry(std::uint32_t window) const;
+    // The frame the window manager announces for the window (_NET_FRAME_EXTENTS); none when
+    // it announces none.
+    [[nodiscard]] std::optional<QMargins> frameExtents(std::uint32_t window) const;
+    // The parent window; 0 when the window is gone or is the root.
+    [[nodiscard]] std::uint32_t parentOf(std::uint32_t window) const;
+    [[nodiscard]] std::uint32_t rootWindow() const;
+    [[nodiscard]] QSize screenSize() const;
+    // The first window in the tree below the root whose title (_NET_WM_NAME, else WM_NAME) is
+    // exactly the text; 0 when none.
+    [[nodiscard]] std::uint32_t findWindowTitled(const QByteArray &title) const;
+    // Asks the window's program to close it, as the close button of its title bar does
+    // (WM_DELETE_WINDOW). False when the request could not be sent.
+    bool requestClose(std::uint32_t window) const;
+
 private:
+    [[nodiscard]] QByteArray title(std::uint32_t window) const;
+    [[nodiscard]] std::uint32_t findTitledBelow(std::uint32_t window, const QByteArray &text,
+                                                int depth) const;
+
     xcb_connection_t *connection_;
 };
