@@ -263,7 +263,7 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
     // The types that the desktop entry offers the player for.
-    return {QStringLiteral("audio/flac")};
+    return {QStringLiteral("audio/flac"), QStringLiteral("audio/x-flac")};
 }
 
 void MprisRootAdaptor::Raise()
