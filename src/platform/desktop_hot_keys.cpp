@@ -24,3 +24,12 @@ std::unique_ptr<HotKeys> MakeDesktopHotKeys(HotKeys::Handler onHotKey,
             return std::make_unique<X11HotKeys>(std::move(fallbackHandler));
         });
 }
+
+QString PreferredPlatform(const QProcessEnvironment &environment)
+{
+    if (environment.contains(QStringLiteral("QT_QPA_PLATFORM")) || !IsWaylandSession(environment) ||
+        environment.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("xcb");
+}

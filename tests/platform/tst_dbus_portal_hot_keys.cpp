@@ -221,6 +221,33 @@ private Q_SLOTS:
         QCOMPARE(pressed, (QList<int>{startStop, previous}));
     }
 
+    void x11PlatformPreferredUnderXWayland_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("X11 session") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << "";
+        QTest::newRow("Wayland with XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << "xcb";
+        QTest::newRow("Wayland session type with XWayland")
+            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << "xcb";
+        QTest::newRow("Wayland without XWayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << "";
+        QTest::newRow("the user's choice stands")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1", "QT_QPA_PLATFORM=wayland"}
+            << "";
+    }
+
+    void x11PlatformPreferredUnderXWayland()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, platform);
+        QProcessEnvironment environment;
+        for (const QString &variable : variables) {
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(PreferredPlatform(environment), platform);
+    }
+
     void theSessionTypeChoosesTheBackend_data()
     {
         QTest::addColumn<QString>("waylandDisplay");
