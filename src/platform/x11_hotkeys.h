@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hot_keys.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QObject>
@@ -11,14 +13,6 @@
 
 struct xcb_connection_t;
 struct xcb_get_modifier_mapping_reply_t;
-
-// The modifier flags of a hot key, as the hot-key table gives them (control + shift = 6).
-namespace hotkey_modifiers {
-inline constexpr unsigned alt = 1;
-inline constexpr unsigned control = 2;
-inline constexpr unsigned shift = 4;
-inline constexpr unsigned win = 8;
-} // namespace hotkey_modifiers
 
 // The keysym of a virtual-key code: the letters 0x41..0x5A and the digits 0x30..0x39 become
 // their lower-case X keysyms; anything else has none (0).
@@ -35,11 +29,9 @@ inline constexpr unsigned win = 8;
 //
 // Without an X11 display (the offscreen platform, a Wayland session without XWayland) every
 // operation is a quiet no-op: atoms are 0 and nothing is registered.
-class X11HotKeys final : public QObject, public QAbstractNativeEventFilter {
+class X11HotKeys final : public QObject, public QAbstractNativeEventFilter, public HotKeys {
     Q_OBJECT
 public:
-    using Handler = std::function<void(int id)>;
-
     explicit X11HotKeys(Handler onHotKey, QObject *parent = nullptr);
     ~X11HotKeys() override;
     X11HotKeys(const X11HotKeys &) = delete;
@@ -49,16 +41,16 @@ public:
     [[nodiscard]] bool available() const { return connection_ != nullptr; }
 
     // The atom of the name (created when the server has none yet); 0 without X11 or on failure.
-    [[nodiscard]] int addAtom(const QByteArray &name);
+    [[nodiscard]] int addAtom(const QByteArray &name) override;
     // Asks the server for the atoms of these names all at once, so that the addAtom calls that
     // follow find their answers waiting: one wait for the server instead of one per name.
-    void expectAtoms(const std::vector<QByteArray> &names);
+    void expectAtoms(const std::vector<QByteArray> &names) override;
 
     // Grabs the key with the modifiers (hotkey_modifiers flags), also with CapsLock and NumLock
     // on, so that the hot key works whatever the lock keys are. Returns false, leaving nothing
     // grabbed, when another client holds the combination already, when the key has no keycode
     // on this keyboard, or without X11. Registering the same id again adds a second key.
-    bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey);
+    bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) override;
 
     // Key presses only: releases and auto-repeat releases are not hot-key messages.
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
