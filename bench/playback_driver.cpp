@@ -12,6 +12,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
+#include "media/gst_media_player.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
@@ -230,10 +231,12 @@ int main(int argc, char *argv[])
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
     SettingsStore settings(settingsDir.filePath(QStringLiteral("Quennet.conf")));
-    Form1 form({messages, clock, opener, dialogs, settings, settingsDir.path(), QString()});
+    // The GStreamer player linked in, on the desktop's default sink, as the program plays.
+    Form1 form({messages, clock, opener, dialogs, settings, settingsDir.path(),
+                GstMediaPlayers(QString())});
     setApplicationTitle(QStringLiteral("Brisvane"));
     // The start-up steps that playback needs.
-    form.MusicPlayer = std::make_unique<clsMusic>(QString());
+    form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
     SetOptionValue(form.Option2, true);
     for (const QString &file : files) {
         form.ListView1->ListItems().Add(file);

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     ChosenFolder dialogs;
     dialogs.folder = tree;
     SettingsStore settings(work.filePath(QStringLiteral("Quennet.conf")));
-    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), QString()});
+    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), {}});
     form.show();
     PaintCounter counter;
     form.ListView1->viewport()->installEventFilter(&counter);

@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "app/stored_playlist_prefetch.h"
 #include "app/termination_signals.h"
+#include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
@@ -41,8 +42,11 @@ int main(int argc, char *argv[])
     const QString programFolder =
         ChooseProgramFolder(QCoreApplication::applicationDirPath(),
                             InstalledDataFolder(QCoreApplication::applicationDirPath()));
-    Form1 form(
-        {messages, clock, opener, dialogs, settings, programFolder, QString(), &storedPlaylist});
+    // The player's module is loaded with the first file played; the desktop's default sink.
+    MediaPlayerFactory mediaPlayers = MediaModulePlayers(
+        MediaModuleCandidates(QCoreApplication::applicationDirPath()), QString());
+    Form1 form({messages, clock, opener, dialogs, settings, programFolder, std::move(mediaPlayers),
+                &storedPlaylist});
     desktop.finish();
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,

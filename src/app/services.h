@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/media_player.h"
+
 #include <QString>
 
 class MessageBoxes;
@@ -19,8 +21,9 @@ struct Services {
     SettingsStore &settings;
     // The program's folder: where HAND-M.CUR, drag.ico, x/o.cjs and Samples/ are looked for.
     QString programFolder;
-    // A gst-launch description of the audio sink; empty for the desktop's default sink.
-    QString audioSink;
+    // Makes the engine behind the media player object: the GStreamer module for the program,
+    // a fake or a player on a test sink for the tests.
+    MediaPlayerFactory mediaPlayers;
     // The stored list, read and split ahead of the start-up; none: the start-up reads it.
     StoredPlaylistPrefetch *storedPlaylist = nullptr;
 };

@@ -1,124 +1,78 @@
 #include "playback/cls_music.h"
 
-#include "playback/media_player.h"
 #include "playback/sound_levels.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMusicModule, "brisvane.music.module")
-
-namespace {
-
-// Where the media module may be: beside the program (a build), in the library folder of an
-// installed program, and where this build put it (so that the test programs, which live in
-// folders of their own, find it too).
-QStringList mediaModuleCandidates()
-{
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    return {programFolder.filePath(QStringLiteral(BRISVANE_MEDIA_MODULE_NAME)),
-            programFolder.filePath(QStringLiteral(BRISVANE_MEDIA_MODULE_FROM_BIN)),
-            QStringLiteral(BRISVANE_MEDIA_MODULE_BUILT)};
-}
-
-// The module's factory, loaded once; null when no candidate loads.
-CreateMediaPlayerFunction loadMediaModule()
-{
-    static const CreateMediaPlayerFunction create = [] {
-        QStringList failures;
-        for (const QString &candidate : mediaModuleCandidates()) {
-            QLibrary module(candidate);
-            if (!module.load()) {
-                failures.append(module.errorString());
-                continue;
-            }
-            if (auto function = reinterpret_cast<CreateMediaPlayerFunction>(
-                    module.resolve(createMediaPlayerSymbol))) {
-                return function; // the module stays loaded for the life of the program
-            }
-            failures.append(module.errorString());
-        }
-        qCWarning(lcMusicModule) << "the media module could not be loaded; nothing will play:"
-                                 << failures;
-        return CreateMediaPlayerFunction{};
-    }();
-    return create;
-}
-
-} // namespace
-
-clsMusic::clsMusic(QString audioSink)
-    : audioSink_(std::move(audioSink))
+clsMusic::clsMusic(MediaPlayerFactory makePlayer)
+    : makePlayer_(std::move(makePlayer))
 {
 }
 
 clsMusic::~clsMusic() = default;
 
-MediaPlayer *clsMusic::player()
+bool clsMusic::loaded() const
 {
-    if (!player_ && !playerUnavailable_) {
-        CreateMediaPlayerFunction create = loadMediaModule();
-        if (create == nullptr) {
-            playerUnavailable_ = true;
-            return nullptr;
-        }
-        player_.reset(create(audioSink_));
-        // What was set before the first file goes to the player that plays it.
-        player_->setWindow(window_);
-        player_->setVolume(volume_);
-        player_->setBalance(balance_);
-        player_->setSpeed(rate_);
-        player_->setEndOfStreamHandler(onEndOfStream_);
-        player_->setRunningHandler(onRunning_);
-    }
-    return player_.get();
+    return player_ && player_->loaded();
 }
 
-// Until the first file there is no player: every getter answers as a player with nothing
-// loaded does, and every setter keeps its value for the player to come.
+void clsMusic::tellRunning(bool running) const
+{
+    if (onRunning_) {
+        onRunning_(running);
+    }
+}
+
+// Before the first file there is no player: every getter answers as a player with nothing
+// loaded does, and what is set is kept in settings_ for the player to come.
 
 int clsMusic::Width()
 {
-    return player_ ? player_->Width() : 0;
+    return HasVideo() ? player_->videoSize().width() : 0;
 }
 
 int clsMusic::Height()
 {
-    return player_ ? player_->Height() : 0;
+    return HasVideo() ? player_->videoSize().height() : 0;
 }
 
 quintptr clsMusic::Window() const
 {
-    return player_ ? player_->Window() : window_;
+    return settings_.window;
 }
 
 void clsMusic::setWindow(quintptr window)
 {
-    window_ = window;
-    if (player_) {
-        player_->setWindow(window);
-    }
+    // Taken by the next pipeline that is built.
+    settings_.window = window;
 }
 
 QString clsMusic::FileName() const
 {
-    return player_ ? player_->FileName() : fileName_;
+    return fileName_;
 }
 
 void clsMusic::setFileName(const QString &path)
 {
-    if (MediaPlayer *media = player()) {
-        media->setFileName(path);
-        return;
-    }
-    // Without the module the file is taken, as one that cannot be rendered is.
     fileName_ = path;
-    failedWithoutPlayer_ = !path.isEmpty();
-    if (onRunning_) {
-        onRunning_(false);
+    if (!player_ && makePlayer_) {
+        player_ = makePlayer_(settings_);
+        if (player_) {
+            player_->setEndOfStreamHandler([this] {
+                // A stream stopped on an error no longer runs.
+                if (player_->playbackFailed()) {
+                    tellRunning(false);
+                }
+                if (onEndOfStream_) {
+                    onEndOfStream_();
+                }
+            });
+        }
     }
+    // Without a player the file is taken, as one that cannot be rendered is, and fails.
+    failedWithoutPlayer_ = !player_ && !path.isEmpty();
+    if (player_) {
+        player_->load(path);
+    }
+    tellRunning(false);
     if (failedWithoutPlayer_) {
         notifyFailure();
     }
@@ -138,52 +92,68 @@ void clsMusic::notifyFailure()
 
 void clsMusic::Play()
 {
-    if (player_) {
-        player_->Play();
+    if (fileName_.isEmpty()) {
+        return;
+    }
+    if (duration() == Position()) {
+        setPosition(0.0);
+    }
+    if (loaded()) {
+        player_->play();
+        tellRunning(true);
     }
 }
 
 void clsMusic::Pause()
 {
-    if (player_) {
-        player_->Pause();
+    if (loaded()) {
+        player_->pause();
+        tellRunning(false);
     }
 }
 
 void clsMusic::StopPlaying()
 {
-    if (player_) {
-        player_->StopPlaying();
+    if (loaded()) {
+        player_->stop();
+        tellRunning(false);
     }
 }
 
 double clsMusic::Position()
 {
-    return player_ ? player_->Position() : 0.0;
+    return player_ ? player_->position() : 0.0;
 }
 
 void clsMusic::setPosition(double seconds)
 {
-    if (player_) {
-        player_->setPosition(seconds);
+    if (!loaded()) {
+        return;
     }
+    double target = seconds;
+    if (!(target >= 0.0)) {
+        target = 0.0; // also what is not a number
+    } else if (const double length = player_->duration(); target > length) {
+        target = length;
+    }
+    player_->setPosition(target);
 }
 
 int clsMusic::State()
 {
-    return player_ ? player_->State() : 0;
+    return player_ ? player_->state() : 0;
 }
 
 double clsMusic::Speed()
 {
-    return player_ ? player_->Speed() : 0.0;
+    return loaded() ? settings_.rate : 0.0;
 }
 
 void clsMusic::setSpeed(double rate)
 {
-    rate_ = ClampRate(rate);
+    settings_.rate = ClampRate(rate);
     if (player_) {
-        player_->setSpeed(rate);
+        player_->rateChanged();
     }
 }
 
@@ -194,62 +164,56 @@ double clsMusic::duration()
 
 int clsMusic::Volume()
 {
-    return player_ ? player_->Volume() : 0;
+    return loaded() && player_->hasAudio() ? settings_.volume : 0;
 }
 
 void clsMusic::setVolume(int hundredthsOfDb)
 {
-    volume_ = ClampVolume(hundredthsOfDb);
+    settings_.volume = ClampVolume(hundredthsOfDb);
     if (player_) {
-        player_->setVolume(hundredthsOfDb);
+        player_->volumeChanged();
     }
 }
 
 int clsMusic::Balance()
 {
-    return player_ ? player_->Balance() : 0;
+    return loaded() && player_->hasAudio() ? settings_.balance : 0;
 }
 
 void clsMusic::setBalance(int balance)
 {
-    balance_ = ClampBalance(balance);
+    settings_.balance = ClampBalance(balance);
     if (player_) {
-        player_->setBalance(balance);
+        player_->balanceChanged();
     }
 }
 
 bool clsMusic::HasAudio() const
 {
-    return player_ && player_->HasAudio();
+    return player_ && player_->hasAudio();
 }
 
 bool clsMusic::HasVideo() const
 {
-    return player_ && player_->HasVideo();
+    return player_ && player_->hasVideo();
 }
 
 bool clsMusic::HoldsSoundStream() const
 {
-    return player_ && player_->HoldsSoundStream();
+    return player_ && player_->holdsSoundStream();
 }
 
 bool clsMusic::PlaybackFailed() const
 {
-    return player_ ? player_->PlaybackFailed() : failedWithoutPlayer_;
+    return player_ ? player_->playbackFailed() : failedWithoutPlayer_;
 }
 
 void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
 {
-    onEndOfStream_ = handler;
-    if (player_) {
-        player_->setEndOfStreamHandler(std::move(handler));
-    }
+    onEndOfStream_ = std::move(handler);
 }
 
 void clsMusic::setRunningHandler(std::function<void(bool running)> handler)
 {
-    onRunning_ = handler;
-    if (player_) {
-        player_->setRunningHandler(std::move(handler));
-    }
+    onRunning_ = std::move(handler);
 }

@@ -1,27 +1,27 @@
 #pragma once
 
+#include "playback/media_player.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class MediaPlayer;
-
-// clsMusic: the one media player object. One GStreamer playbin pipeline per FileName. No
-// member ever throws, blocks for long or shows anything; a getter that cannot answer gives 0.
-// The pipelines come from the media module (src/media), which the first FileName loads; should
-// it not load, nothing renders (HasAudio and HasVideo stay false) and a warning is logged.
+// clsMusic: the one media player object. No member ever throws, blocks for long or shows
+// anything; a getter that cannot answer gives 0.
+// It plays with a MediaPlayer made by the factory it is given, asked for with the first
+// FileName (so that the media framework is loaded only once something is played); should none
+// be made, nothing renders (HasAudio and HasVideo stay false).
 // Units: seconds (double) for Position and duration; hundredths of a dB for Volume
 // (-10000 silence .. 0 full); -10000 (left) .. 10000 (right) for Balance; rate for Speed
 // (1.0 normal, never below 0.1).
 //
-// Volume, Balance and Speed are kept by the object and given to every new pipeline, so a new
-// track plays with the values last set, also when they were set before the first file.
+// Window, Volume, Balance and Speed are kept here, the one place they live, and every new
+// pipeline is built with them: a new track plays with the values last set, also when they were
+// set before the first file.
 class clsMusic {
 public:
-    // audioSink: a gst-launch description of the sink ("fakesink sync=true" in tests); empty
-    // means the desktop's default sink. GStreamer itself is started by the first FileName.
-    explicit clsMusic(QString audioSink = QString());
+    explicit clsMusic(MediaPlayerFactory makePlayer);
     ~clsMusic();
 
     clsMusic(const clsMusic &) = delete;
@@ -80,26 +80,22 @@ public:
     void setRunningHandler(std::function<void(bool running)> handler);
 
 private:
-    // The module's player, made by the first FileName; null before, or when the module did not
-    // load (playerUnavailable_).
-    MediaPlayer *player();
-
+    // The player holds a file (its members act on a pipeline).
+    [[nodiscard]] bool loaded() const;
+    void tellRunning(bool running) const;
     // Tells the end-of-stream handler, from the event loop, that a file could not be played.
     void notifyFailure();
 
-    QString audioSink_;
-    std::unique_ptr<MediaPlayer> player_;
-    bool playerUnavailable_ = false;
-    // Without a player (the module did not load), every file given fails.
+    MediaPlayerFactory makePlayer_;
+    // Without a player (none could be made), every file given fails.
     bool failedWithoutPlayer_ = false;
     // Context of the queued failure calls: they are dropped with the object.
     QObject notifier_;
-    // Kept until there is a player, then handed to it.
     QString fileName_;
-    quintptr window_ = 0;
-    int volume_ = 0;
-    int balance_ = 0;
-    double rate_ = 1.0;
+    // Read by the player: declared before it, so that it outlives the player.
+    PlayerSettings settings_;
     std::function<void()> onEndOfStream_;
     std::function<void(bool running)> onRunning_;
+    // Made with the first FileName; null before, or when the factory could not make one.
+    std::unique_ptr<MediaPlayer> player_;
 };

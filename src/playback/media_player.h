@@ -1,45 +1,73 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
-// The media pipeline behind clsMusic, with clsMusic's members and meanings (see cls_music.h).
-// It lives in a module of its own (src/media), loaded the first time a file is given to the
-// player, so that a program that has not played anything yet has not loaded the media
-// framework either.
+// What clsMusic keeps for its player: set on clsMusic at any time, also before the first file,
+// and read by the player whenever it builds a pipeline, seeks or is told that one changed.
+// clsMusic owns them (one copy) and outlives its player. Units as in cls_music.h; the values
+// are already clamped.
+struct PlayerSettings {
+    // The native window that video is drawn into; 0: video is decoded and dropped.
+    quintptr window = 0;
+    int volume = 0;
+    int balance = 0;
+    double rate = 1.0;
+};
+
+// The media engine behind clsMusic: one pipeline per file, and what it reports. clsMusic keeps
+// the rules that do not depend on the engine (clamping, Play from the end restarts, what a
+// getter answers with nothing loaded, the running calls); the engine plays. The program's
+// engine is the GStreamer player (src/media); the window-level tests use a hand-written fake.
 class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
 
-    [[nodiscard]] virtual int Width() = 0;
-    [[nodiscard]] virtual int Height() = 0;
-    [[nodiscard]] virtual quintptr Window() const = 0;
-    virtual void setWindow(quintptr window) = 0;
-    [[nodiscard]] virtual QString FileName() const = 0;
-    virtual void setFileName(const QString &path) = 0;
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void StopPlaying() = 0;
-    [[nodiscard]] virtual double Position() = 0;
+    // Drops the current pipeline and builds one for path with the settings as they are now,
+    // prerolled (bounded wait) and stopped at its start. A file that cannot be rendered leaves
+    // nothing loaded.
+    virtual void load(const QString &path) = 0;
+    // A pipeline is loaded: the members below act on it; otherwise they do nothing and the
+    // getters answer 0 (false).
+    [[nodiscard]] virtual bool loaded() const = 0;
+    [[nodiscard]] virtual bool hasAudio() const = 0;
+    [[nodiscard]] virtual bool hasVideo() const = 0;
+    // Source size of the video stream in pixels; empty without video.
+    [[nodiscard]] virtual QSize videoSize() = 0;
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Stops where it is; play resumes from there.
+    virtual void stop() = 0;
+    // 0 stopped, 1 playing, 2 paused: the state asked for last.
+    [[nodiscard]] virtual int state() = 0;
+    // Seconds from the start; exactly duration() once the stream has ended.
+    [[nodiscard]] virtual double position() = 0;
+    // Seconds, 0 .. duration(); a video file shows the frame there and is left stopped.
     virtual void setPosition(double seconds) = 0;
-    [[nodiscard]] virtual int State() = 0;
-    [[nodiscard]] virtual double Speed() = 0;
-    virtual void setSpeed(double rate) = 0;
     [[nodiscard]] virtual double duration() = 0;
-    [[nodiscard]] virtual int Volume() = 0;
-    virtual void setVolume(int hundredthsOfDb) = 0;
-    [[nodiscard]] virtual int Balance() = 0;
-    virtual void setBalance(int balance) = 0;
-    [[nodiscard]] virtual bool HasAudio() const = 0;
-    [[nodiscard]] virtual bool HasVideo() const = 0;
-    [[nodiscard]] virtual bool HoldsSoundStream() const = 0;
-    [[nodiscard]] virtual bool PlaybackFailed() const = 0;
+
+    // The setting of that name changed: the loaded pipeline takes it at once.
+    virtual void volumeChanged() = 0;
+    virtual void balanceChanged() = 0;
+    virtual void rateChanged() = 0;
+
+    // The pipeline is prerolled and so holds its sound stream open.
+    [[nodiscard]] virtual bool holdsSoundStream() const = 0;
+    // The file last given to load could not be played: it could not be rendered (not a
+    // readable media file, or nothing to render it with), or its stream stopped on an error.
+    // The next load clears it.
+    [[nodiscard]] virtual bool playbackFailed() const = 0;
+    // Called from the event loop, never inside a member call, when the loaded file's stream
+    // has ended, and when the file given to load could not be played (playbackFailed), which
+    // counts as an end.
     virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
-    virtual void setRunningHandler(std::function<void(bool running)> handler) = 0;
 };
 
-// The module's one entry point: a new player whose pipelines end in the given sink (a
-// gst-launch description; empty for the desktop's default sink).
-using CreateMediaPlayerFunction = MediaPlayer *(*)(const QString &audioSink);
-inline constexpr char createMediaPlayerSymbol[] = "brisvane_create_media_player";
+// Makes the engine that clsMusic plays with, reading the settings it is given; null when none
+// can be made (then nothing renders). clsMusic asks for it with the first file.
+using MediaPlayerFactory =
+    std::function<std::unique_ptr<MediaPlayer>(const PlayerSettings &settings)>;

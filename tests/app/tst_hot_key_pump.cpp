@@ -8,7 +8,7 @@
 #include "desktop/controls.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/cls_music.h"
-#include "support/flac_fixture.h"
+#include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/pump_script.h"
 
@@ -39,7 +39,7 @@ private:
     void prepare(Form1 &form)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
             form.ListView1->ListItems().Add(track);
@@ -57,10 +57,13 @@ private Q_SLOTS:
     {
         for (int i = 1; i <= 3; ++i) {
             const QString path = dir_.filePath(QStringLiteral("h%1.flac").arg(i));
-            QVERIFY(flac_fixture::makeFlac(path, {.durationMs = 4000, .frequencyHz = 300 * i}));
+            QVERIFY(MakeStandInTrack(path));
             tracks_.append(path);
         }
     }
+
+    // Every window of this suite plays on the fake player: nothing builds a pipeline.
+    void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
     void hotKeyDesign_data()
     {
@@ -146,7 +149,7 @@ private Q_SLOTS:
 
     void withoutX11TheHotKeysAreUnavailableAndNothingFails()
     {
-        FormHarness harness;
+        FormHarness harness{FormHarness::Media::Fake};
         Form1 &form = harness.form();
         prepare(form); // the close handler stops the player
         X11HotKeys keys([](int) {});
@@ -173,7 +176,7 @@ private Q_SLOTS:
 
     void dispatchOfTheFiveIdentifiers()
     {
-        FormHarness harness;
+        FormHarness harness{FormHarness::Media::Fake};
         Form1 &form = harness.form();
         prepare(form);
         const auto post = [&form](int slot) { form.PostHotKey(testIds.at(slot - 1)); };
@@ -243,7 +246,7 @@ private Q_SLOTS:
     {
         // As the program runs: the load handler arms Timer1, the application's loop runs, the
         // first tick enters the pump, and closing the window makes the loop return.
-        FormHarness harness;
+        FormHarness harness{FormHarness::Media::Fake};
         Form1 &form = harness.form();
         prepare(form);
         form.show();

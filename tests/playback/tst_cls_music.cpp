@@ -1,4 +1,5 @@
 // The media player object, played for real through a fake sink that keeps real time.
+#include "media/gst_media_player.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
 #include "support/flac_fixture.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-const QString realTimeSink = QStringLiteral("fakesink sync=true");
+// GStreamer players whose sound goes to a fake sink that keeps real time.
+const MediaPlayerFactory realTimePlayers = GstMediaPlayers(QStringLiteral("fakesink sync=true"));
 
 // Peak sample of each channel of interleaved 16-bit stereo PCM.
 std::pair<int, int> channelPeaks(const QByteArray &pcm)
@@ -63,7 +65,7 @@ private Q_SLOTS:
 
     void freshObjectIsHarmless()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.Play();
         player.Pause();
         player.StopPlaying();
@@ -102,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QString, member);
         QFETCH(double, given);
         QFETCH(double, kept);
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(shortTrack_);
         QVERIFY(player.HasAudio());
         if (member == QLatin1String("Volume")) {
@@ -138,7 +140,7 @@ private Q_SLOTS:
 
     void loadLeavesNewFileStoppedAtStart()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(shortTrack_);
         QCOMPARE(player.FileName(), shortTrack_);
         QVERIFY(player.HasAudio());
@@ -159,7 +161,7 @@ private Q_SLOTS:
 
     void pauseGivesTwoAndResumesWhereItWas()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(secondTrack_);
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.2, 3000);
@@ -175,7 +177,7 @@ private Q_SLOTS:
 
     void stopKeepsThePosition()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(secondTrack_);
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0.2, 3000);
@@ -192,7 +194,7 @@ private Q_SLOTS:
 
     void stopGivesTheSoundStreamBackAndPlayResumes()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(secondTrack_);
         player.setVolume(-1200);
         player.Play();
@@ -216,7 +218,7 @@ private Q_SLOTS:
 
     void stoppedAfterTheEndStillReadsTheDuration()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(shortTrack_);
         QVERIFY(playToEnd(player));
         player.StopPlaying();
@@ -237,7 +239,7 @@ private Q_SLOTS:
 
     void positionSetWhileStoppedIsWherePlayStarts()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(secondTrack_);
         player.Play();
         player.StopPlaying();
@@ -251,7 +253,7 @@ private Q_SLOTS:
 
     void endReadsExactlyTheDurationAndPlayRestarts()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(shortTrack_);
         QVERIFY(playToEnd(player));
         QVERIFY(player.duration() > 0.0);
@@ -266,7 +268,7 @@ private Q_SLOTS:
 
     void endOfStreamIsSeenWithoutAnyCall()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(shortTrack_);
         bool ended = false;
         player.setEndOfStreamHandler([&] { ended = true; });
@@ -280,7 +282,7 @@ private Q_SLOTS:
 
     void positionClamping()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(secondTrack_);
         player.setPosition(0.5);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(player.Position() - 0.5) < 0.02, 2000);
@@ -319,7 +321,7 @@ private Q_SLOTS:
         // The unchanged tone as recorded at full volume, centred.
         int reference = 0;
         {
-            clsMusic player(sink);
+            clsMusic player(GstMediaPlayers(sink));
             player.setFileName(shortTrack_);
             QVERIFY(playToEnd(player));
         }
@@ -330,7 +332,7 @@ private Q_SLOTS:
         }
         QVERIFY(reference > 1000);
 
-        clsMusic player(sink);
+        clsMusic player(GstMediaPlayers(sink));
         player.setVolume(volume);
         player.setBalance(balance);
         player.setFileName(shortTrack_);
@@ -349,7 +351,7 @@ private Q_SLOTS:
 
     void speedIsKeptForTheNextFile()
     {
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setSpeed(2.0);
         player.setFileName(secondTrack_);
         QCOMPARE(player.Speed(), 2.0);
@@ -387,7 +389,7 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir(dir_.path()).mkpath(kind + QStringLiteral(".flac")));
         }
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         int ends = 0;
         player.setEndOfStreamHandler([&ends] { ++ends; });
         player.setFileName(secondTrack_);
@@ -423,8 +425,8 @@ private Q_SLOTS:
     // counts as ended, and the player stops running.
     void streamErrorWhilePlayingCountsAsAFailedEnd()
     {
-        clsMusic player(
-            QStringLiteral("audioconvert ! filesink buffer-mode=unbuffered location=/dev/full"));
+        clsMusic player(GstMediaPlayers(
+            QStringLiteral("audioconvert ! filesink buffer-mode=unbuffered location=/dev/full")));
         int ends = 0;
         QList<bool> running;
         player.setEndOfStreamHandler([&ends] { ++ends; });
@@ -445,7 +447,7 @@ private Q_SLOTS:
     {
         const QString clip = path(QStringLiteral("clip.avi"));
         QVERIFY(flac_fixture::makeVideoClip(clip, 160, 120));
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         QCOMPARE(player.Window(), quintptr(0));
         player.setFileName(clip);
         QVERIFY(player.HasVideo());
@@ -464,7 +466,7 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("cut.flac"));
         QVERIFY(flac_fixture::makeTruncatedFlac(file, 8000, {.durationMs = 1000}));
-        clsMusic player(realTimeSink);
+        clsMusic player(realTimePlayers);
         player.setFileName(file);
         QVERIFY(player.HasAudio());
         QVERIFY(playToEnd(player));

@@ -1,8 +1,10 @@
-// The choice of the next track and starting it, on a main window wired to fakes.
+// The choice of the next track and starting it, on a main window wired to fakes, the media
+// player included.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "support/fake_media_player.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 
@@ -15,13 +17,13 @@ namespace {
 enum class Order { Random, InOrder, Neither };
 
 struct Window {
-    FormHarness harness;
+    FormHarness harness{FormHarness::Media::Fake};
     Form1 &form = harness.form();
 
     Window(const QStringList &entries, Order order)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
         SetOptionValue(form.Option1, order == Order::Random);
         SetOptionValue(form.Option2, order == Order::InOrder);
         for (const QString &entry : entries) {
@@ -50,7 +52,7 @@ class TestPlayTheFile : public QObject {
 
 private:
     QTemporaryDir dir_;
-    QStringList tracks_; // six real tracks of 0.3 s
+    QStringList tracks_; // six existing files
 
     QStringList entries(int count) const { return tracks_.mid(0, count); }
 
@@ -59,10 +61,13 @@ private Q_SLOTS:
     {
         for (int i = 1; i <= 6; ++i) {
             const QString path = dir_.filePath(QStringLiteral("track %1.flac").arg(i));
-            QVERIFY(flac_fixture::makeFlac(path, {.durationMs = 300, .frequencyHz = 300 + 60 * i}));
+            QVERIFY(MakeStandInTrack(path));
             tracks_.append(path);
         }
     }
+
+    // Every window of this suite plays on the fake player: nothing builds a pipeline.
+    void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
     void choice_data()
     {
@@ -231,8 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(Form1::TrackChoice, choice);
         QTemporaryDir files;
-        QVERIFY(flac_fixture::makeFlac(files.filePath(QStringLiteral(".hidden.flac")),
-                                       {.durationMs = 300}));
+        QVERIFY(MakeStandInTrack(files.filePath(QStringLiteral(".hidden.flac"))));
         QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.flac")));
         const QString path = entry.isEmpty() ? entry : files.filePath(entry);
         Window w({tracks_[0], path, tracks_[2]}, Order::InOrder);
@@ -255,7 +259,7 @@ private Q_SLOTS:
     {
         QTemporaryDir files;
         const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
-        QVERIFY(flac_fixture::makeFlac(doomed, {.durationMs = 300}));
+        QVERIFY(MakeStandInTrack(doomed));
         Window w({doomed, tracks_[1]}, Order::InOrder);
         w.form.PickedFromList = true;
         QVERIFY(QFile::remove(doomed));
@@ -274,6 +278,7 @@ private Q_SLOTS:
         const QString text = files.filePath(QStringLiteral("words.flac"));
         QVERIFY(flac_fixture::makeText(text));
         Window w({text, tracks_[1]}, Order::InOrder);
+        w.harness.trackLengths.insert(text, 0.0); // the player cannot render it
         w.form.PickedFromList = true;
         QCOMPARE(w.form.PlayTheFile(false, false), Form1::TrackChoice::Started);
         QCOMPARE(w.messages(), QStringList());

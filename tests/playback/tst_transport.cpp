@@ -1,21 +1,19 @@
 // The transport buttons, the end-of-track check and the sound controls on a main window wired
-// to fakes, playing short tracks through a real-time fake sink.
+// to fakes, the media player included: the tests move the tracks on themselves.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
-#include "support/flac_fixture.h"
+#include "support/fake_media_player.h"
 #include "support/form_harness.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 namespace {
 
@@ -25,16 +23,13 @@ const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
 
 struct Window {
-    FormHarness harness;
+    FormHarness harness{FormHarness::Media::Fake};
     Form1 &form = harness.form();
 
-    // audioSink: where the sound goes (real time, and nowhere, unless a test records it).
-    explicit Window(const QStringList &entries, bool inOrder = true,
-                    const QString &audioSink = QStringLiteral("fakesink sync=true"))
-        : harness(audioSink)
+    explicit Window(const QStringList &entries, bool inOrder = true)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().audioSink);
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         for (const QString &entry : entries) {
             form.ListView1->ListItems().Add(entry);
@@ -51,33 +46,16 @@ struct Window {
         return {form.PushButton1->text(), form.PushButton4->text()};
     }
     [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
+    // The engine under the player, made with the first file played.
+    [[nodiscard]] FakeMediaPlayer &fake() const
+    {
+        FakeMediaPlayer *made = harness.fakePlayer();
+        if (made == nullptr) {
+            qFatal("no file has been played yet");
+        }
+        return *made;
+    }
 };
-
-// Peak sample of interleaved 16-bit PCM: how loud what was recorded is.
-int peakOf(const QByteArray &pcm)
-{
-    int peak = 0;
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
-        peak = std::max(peak, std::abs(int(qFromLittleEndian(samples[i]))));
-    }
-    return peak;
-}
-
-// A ".flac" file that no decoder plays: empty, text, or one that cannot be read.
-bool makeBroken(const QString &path, const QString &kind)
-{
-    if (kind == QLatin1String("empty")) {
-        return flac_fixture::makeEmpty(path);
-    }
-    if (kind == QLatin1String("text")) {
-        return flac_fixture::makeText(path);
-    }
-    if (kind == QLatin1String("cut inside the header")) {
-        return flac_fixture::makeTruncatedFlac(path, 20);
-    }
-    return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
-}
 
 } // namespace
 
@@ -86,21 +64,23 @@ class TestTransport : public QObject {
 
 private:
     QTemporaryDir dir_;
-    QStringList tracks_; // 0.3 s each
-    QString longTrack_;  // 1 s
+    QStringList tracks_;
+    QString longTrack_;
 
 private Q_SLOTS:
     void initTestCase()
     {
         for (int i = 1; i <= 3; ++i) {
             const QString path = dir_.filePath(QStringLiteral("t%1.flac").arg(i));
-            QVERIFY(
-                flac_fixture::makeFlac(path, {.durationMs = 300, .frequencyHz = 400 + 100 * i}));
+            QVERIFY(MakeStandInTrack(path));
             tracks_.append(path);
         }
         longTrack_ = dir_.filePath(QStringLiteral("long.flac"));
-        QVERIFY(flac_fixture::makeFlac(longTrack_, {.durationMs = 1000}));
+        QVERIFY(MakeStandInTrack(longTrack_));
     }
+
+    // Every window of this suite plays on the fake player: nothing builds a pipeline.
+    void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
     void startWithEmptyList()
     {
@@ -134,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.selected(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.1, 2000);
+        w.fake().advance(0.2);
+        QVERIFY(w.player().Position() > 0.1);
         w.form.PushButton4_Click();
         QCOMPARE(w.captions(), (QStringList{stopCaption, resumeCaption}));
         QCOMPARE(w.player().State(), 2);
@@ -150,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(w.player().State(), 0);
         const double stoppedAt = w.player().Position();
         QVERIFY(stoppedAt > 0.1);
-        // Stopped in the middle: the poll keeps running and does nothing.
-        QTest::qWait(250);
+        // Stopped in the middle: a tick of the poll does nothing.
+        w.form.tmrTimer_Timer();
         QCOMPARE(w.selected(), 1);
         QCOMPARE(w.player().Position(), stoppedAt);
         QCOMPARE(w.harness.messages.shown.size(), 0);
@@ -219,7 +200,8 @@ private Q_SLOTS:
         w.form.PushButton1_Click();
         QCOMPARE(w.selected(), 1);
         for (int expected : {2, 3, 1, 2}) {
-            QTRY_COMPARE_WITH_TIMEOUT(w.selected(), expected, 3000);
+            w.fake().finishTrack();
+            QCOMPARE(w.selected(), expected);
             QCOMPARE(w.player().FileName(), tracks_.at(expected - 1));
             QCOMPARE(w.player().State(), 1);
         }
@@ -233,7 +215,8 @@ private Q_SLOTS:
         w.form.PushButton1_Click();
         w.player().setEndOfStreamHandler({});
         w.form.tmrTimer->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(w.player().Position(), w.player().duration(), 3000);
+        w.fake().finishTrack();
+        QCOMPARE(w.player().Position(), w.player().duration());
         QCOMPARE(w.selected(), 1);
         w.form.tmrTimer_Timer();
         QCOMPARE(w.selected(), 2);
@@ -247,7 +230,8 @@ private Q_SLOTS:
         w.form.PushButton1_Click();
         w.player().setEndOfStreamHandler({});
         w.form.tmrTimer->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(w.player().Position(), w.player().duration(), 3000);
+        w.fake().finishTrack();
+        QCOMPARE(w.player().Position(), w.player().duration());
         w.form.PushButton4_Click();
         w.form.tmrTimer_Timer();
         QCOMPARE(w.selected(), 2);
@@ -259,7 +243,7 @@ private Q_SLOTS:
     {
         QTemporaryDir files;
         const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
-        QVERIFY(flac_fixture::makeFlac(doomed, {.durationMs = 300}));
+        QVERIFY(MakeStandInTrack(doomed));
         Window w({tracks_[0], doomed});
         w.form.tmrTimer->setInterval(3600 * 1000); // only the end of the stream and our ticks
         QVERIFY(QFile::remove(doomed));
@@ -274,7 +258,8 @@ private Q_SLOTS:
             }
         };
         w.form.PushButton1_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.harness.messages.shown.size(), 1, 3000);
+        w.fake().finishTrack();
+        QCOMPARE(w.harness.messages.shown.size(), 1);
         QCOMPARE(ticksDuringTheBox, 3);
         QCOMPARE(selectedDuringTheBox, 2);
         QCOMPARE(w.harness.messages.texts(),
@@ -306,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir files;
         const QString track = files.filePath(QStringLiteral("only.flac"));
-        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        QVERIFY(MakeStandInTrack(track));
         Window w({track}, inOrder);
         w.form.PushButton1_Click();
         QCOMPARE(w.player().State(), 1);
@@ -316,7 +301,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFile::remove(track));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w.harness.messages.shown.size(), 1, 3000);
+        w.fake().finishTrack();
+        QCOMPARE(w.harness.messages.shown.size(), 1);
         QCOMPARE(w.harness.messages.texts(), QStringList{message});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         QVERIFY(!w.form.IsPlaying);
@@ -327,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         // Start plays again from the stopped state.
         if (!clearTheList) {
-            QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+            QVERIFY(MakeStandInTrack(track));
         } else {
             w.form.ListView1->ListItems().Add(track);
         }
@@ -343,62 +329,22 @@ private Q_SLOTS:
     {
         QTemporaryDir files;
         const QString track = files.filePath(QStringLiteral("only.flac"));
-        QVERIFY(flac_fixture::makeFlac(track, {.durationMs = 300}));
+        QVERIFY(MakeStandInTrack(track));
         Window w({track}, false);
         w.form.PushButton1_Click();
         QVERIFY(QFile::remove(track));
-        // Without running the event loop, so that the word of the end stays queued.
-        QElapsedTimer waited;
-        waited.start();
-        while (w.player().Position() != w.player().duration() && waited.elapsed() < 5000) {
-            QTest::qSleep(10);
-        }
+        // The track has played to its end, and the player has not said so yet.
+        w.fake().advance(FakeMediaPlayer::defaultLength);
         QCOMPARE(w.player().Position(), w.player().duration());
         w.form.tmrTimer_Timer();
         QCOMPARE(w.harness.messages.texts(),
                  QStringList{QStringLiteral("File selected does not exists.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
+        // Now its word of the end arrives.
+        w.fake().finishTrack();
         QCoreApplication::processEvents();
-        QTest::qWait(300);
         QCOMPARE(w.harness.messages.shown.size(), 1);
-    }
-
-    // A track that cannot be started counts as ended: the next one plays, and is heard.
-    void trackThatCannotStartCountsAsEnded_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("zero bytes") << "empty";
-        QTest::newRow("text under a FLAC name") << "text";
-        QTest::newRow("cut inside its header") << "cut inside the header";
-        QTest::newRow("cannot be read") << "unreadable";
-    }
-
-    void trackThatCannotStartCountsAsEnded()
-    {
-        QFETCH(QString, kind);
-        QTemporaryDir files;
-        const QString broken = files.filePath(QStringLiteral("broken.flac"));
-        QVERIFY(makeBroken(broken, kind));
-        if (kind == QLatin1String("unreadable") && QFile(broken).open(QIODevice::ReadOnly)) {
-            QSKIP("the administrator reads every file");
-        }
-        const QString recording = files.filePath(QStringLiteral("heard.raw"));
-        Window w({broken, longTrack_}, true,
-                 QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
-                                "filesink sync=true location=%1")
-                     .arg(recording));
-        w.form.PushButton1_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 3000);
-        QCOMPARE(w.player().FileName(), longTrack_);
-        QCOMPARE(w.player().State(), 1);
-        QVERIFY(w.form.IsPlaying);
-        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
-        QCOMPARE(w.harness.messages.shown.size(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 3000);
-        w.form.PushButton1_Click(); // stop: the recording is closed
-        QFile heard(recording);
-        QVERIFY(heard.open(QIODevice::ReadOnly));
-        QVERIFY(peakOf(heard.readAll()) > 1000);
+        QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
     }
 
     // When no entry can be played, the player tries each once (one pass), then stops as the
@@ -418,9 +364,12 @@ private Q_SLOTS:
         for (const QString &kind : {QStringLiteral("empty"), QStringLiteral("text"),
                                     QStringLiteral("cut inside the header")}) {
             broken.append(files.filePath(kind + QStringLiteral(".flac")));
-            QVERIFY(makeBroken(broken.last(), kind));
+            QVERIFY(MakeStandInTrack(broken.last()));
         }
         Window w(broken, inOrder);
+        for (const QString &path : broken) {
+            w.harness.trackLengths.insert(path, 0.0); // the player cannot render it
+        }
         w.form.PushButton1_Click();
         QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}), 3000);
         QVERIFY(!w.form.IsPlaying);

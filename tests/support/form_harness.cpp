@@ -1,10 +1,24 @@
 #include "support/form_harness.h"
 
-FormHarness::FormHarness(const QString &audioSink)
+#include "media/gst_media_player.h"
+
+FormHarness::FormHarness(Media media)
     : settings(
           std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("Quennet.conf"))))
-    , audioSink_(audioSink)
+    , mediaPlayers_(mediaPlayers(media))
 {
+}
+
+MediaPlayerFactory FormHarness::mediaPlayers(Media media)
+{
+    if (media == Media::RealTimePipelines) {
+        return GstMediaPlayers(QStringLiteral("fakesink sync=true"));
+    }
+    return [this](const PlayerSettings &playerSettings) -> std::unique_ptr<MediaPlayer> {
+        auto fake = std::make_unique<FakeMediaPlayer>(playerSettings, trackLengths);
+        fakePlayer_ = fake.get();
+        return fake;
+    };
 }
 
 QString FormHarness::settingsPath() const
@@ -21,7 +35,7 @@ Form1 &FormHarness::form()
 {
     if (!form_) {
         form_ = std::make_unique<Form1>(Services{*messageBoxes, clock, opener, dialogs, *settings,
-                                                 programDir.path(), audioSink_, storedPlaylist});
+                                                 programDir.path(), mediaPlayers_, storedPlaylist});
     }
     return *form_;
 }

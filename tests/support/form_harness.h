@@ -2,8 +2,10 @@
 
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "support/fake_media_player.h"
 #include "support/fakes.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -11,8 +13,17 @@
 // folder in another (empty unless the test puts files there).
 class FormHarness {
 public:
-    // audioSink: "fakesink sync=true" plays in real time without a sound device.
-    explicit FormHarness(const QString &audioSink = QStringLiteral("fakesink sync=true"));
+    // What the window's media player object plays with.
+    enum class Media {
+        // GStreamer pipelines ending in a fake sink that keeps real time, without a sound device.
+        RealTimePipelines,
+        // FakeMediaPlayer: nothing is built, the test moves the tracks on.
+        Fake,
+    };
+
+    explicit FormHarness(Media media = Media::RealTimePipelines);
+    FormHarness(const FormHarness &) = delete;
+    FormHarness &operator=(const FormHarness &) = delete;
 
     [[nodiscard]] QString settingsPath() const;
     [[nodiscard]] QString programFolder() const { return programDir.path(); }
@@ -20,6 +31,9 @@ public:
     [[nodiscard]] std::unique_ptr<SettingsStore> reopenSettings() const;
     // Builds the window (once); call after preparing settings and the program folder.
     Form1 &form();
+    // The fake player made for the window (Media::Fake), made with the first file played;
+    // null before. Owned by the window's media player object.
+    [[nodiscard]] FakeMediaPlayer *fakePlayer() const { return fakePlayer_; }
 
     QTemporaryDir settingsDir;
     QTemporaryDir programDir;
@@ -33,8 +47,14 @@ public:
     std::unique_ptr<SettingsStore> settings;
     // The stored list read ahead, as the program does; none: the start-up reads the store.
     StoredPlaylistPrefetch *storedPlaylist = nullptr;
+    // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
+    // given; 0: it cannot be rendered). Read when the fake is made.
+    QHash<QString, double> trackLengths;
 
 private:
-    QString audioSink_;
+    [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);
+
+    FakeMediaPlayer *fakePlayer_ = nullptr;
+    MediaPlayerFactory mediaPlayers_;
     std::unique_ptr<Form1> form_;
 };
