@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     NoOpener opener;
     NoDialogs dialogs;
     SettingsStore settings(dir.filePath(QStringLiteral("Quennet.ini")));
-    Form1 form({boxes, clock, opener, dialogs, settings, dir.path(), QString()});
+    Form1 form({boxes, clock, opener, dialogs, settings, dir.path(), {}});
     form.show();
 
     QTimer poll;
