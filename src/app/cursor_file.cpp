@@ -1,6 +1,6 @@
 #include "app/cursor_file.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QFile>
 #include <QImage>

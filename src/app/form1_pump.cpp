@@ -1,8 +1,8 @@
 // The deferred start-up step and the message pump with the global hot keys.
 #include "app/form1.h"
 
-#include "app/error_report.h"
 #include "app/hot_key_table.h"
+#include "core/error_report.h"
 #include "platform/x11_hotkeys.h"
 
 #include <QAbstractEventDispatcher>

@@ -2,13 +2,13 @@
 // that keep it safe however the program ends.
 #include "app/form1.h"
 
-#include "app/app_error.h"
 #include "app/cursor_file.h"
-#include "app/error_report.h"
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
 #include "app/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
+#include "core/app_error.h"
+#include "core/error_report.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/helpers.h"
+
 #include <QString>
 #include <optional>
 
@@ -24,8 +26,6 @@ void ApplySkin(Form1 &form);
 // once) and makes the result the application title: "Brisvane Software" gives "Brisvane".
 // A name without a space cannot be cut: throws AppError and leaves the title alone.
 void SetAppTitle(const QString &name = displayName);
-// The title SetAppTitle would set, without setting it.
-[[nodiscard]] QString AppTitleFrom(const QString &name);
 
 // Seeds the generator with the seconds since midnight, then draws 1..100; on 7 the home page
 // is opened (through the opener, so that tests never launch a browser).
@@ -41,21 +41,5 @@ void SeedRandom(ClockRandom &random, UrlOpener &opener);
 // when the path cannot be looked at (callers treat that as false).
 [[nodiscard]] std::optional<bool> IsFolder(const QString &path);
 
-// Folds doubled "/" into one in a single left-to-right pass without overlap ("////" becomes
-// "//", "///" becomes "//"). A leading run of "/" of any length becomes exactly one "/": on
-// this system a path has no double-separator prefix of its own.
-[[nodiscard]] QString CollapseBackslashes(const QString &path);
-
 // True when an entry of the list has exactly this text (case-sensitive).
 [[nodiscard]] bool IsInList(ListView &list, const QString &text);
-
-// A stored number read strictly: optional surrounding white space, then a whole decimal
-// number (sign, fraction and exponent allowed) and nothing else. Anything else throws
-// AppError (type mismatch).
-[[nodiscard]] double StrictNumber(const QString &text);
-// The number a text starts with (after leading white space); 0 when it does not start with
-// one. "75abc" gives 75, "abc" gives 0.
-[[nodiscard]] double LeadingNumber(const QString &text);
-// Rounds half to even into a 32-bit integer; a value outside that range throws AppError
-// (overflow).
-[[nodiscard]] int RoundHalfEvenToInt(double value);

@@ -1,7 +1,7 @@
 #include "app/settings_store.h"
 
-#include "app/app_error.h"
 #include "app/store_files.h"
+#include "core/app_error.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "desktop/list_view.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "desktop/sys_tray.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "platform/notify_icon.h"
 
 #include <QCoreApplication>

@@ -1,28 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "core/message_boxes.h"
 
 class QWidget;
 
-// Modal message boxes, behind a seam so that tests record them instead of showing them.
-enum class MessageIcon { None, Exclamation };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
-
-struct MessageRequest {
-    QString title;
-    QString text;
-    MessageIcon icon = MessageIcon::None;
-    MessageButtons buttons = MessageButtons::Ok;
-};
-
-class MessageBoxes {
-public:
-    virtual ~MessageBoxes() = default;
-    // Shows the box modally (owned by the active window, if any) and returns the answer.
-    virtual MessageAnswer show(const MessageRequest &request) = 0;
-};
-
+// The real boxes of the toolkit behind the seam of core/message_boxes.h.
 class QtMessageBoxes final : public MessageBoxes {
 public:
     MessageAnswer show(const MessageRequest &request) override;

@@ -1,8 +1,8 @@
 // The volume, balance and speed sliders and the play-order buttons. The player keeps the
 // values last given to it and hands them to every new track.
-#include "app/app_error.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "core/app_error.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
 

@@ -1,6 +1,6 @@
 #include "playback/sound_levels.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <algorithm>
 #include <cmath>

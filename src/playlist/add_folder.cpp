@@ -1,8 +1,8 @@
 #include "playlist/add_folder.h"
 
-#include "app/error_report.h"
 #include "app/main_helpers.h"
 #include "app/stored_playlist.h"
+#include "core/error_report.h"
 #include "platform/file_attributes.h"
 #include "platform/file_dialogs.h"
 

@@ -1,9 +1,9 @@
 // Adding files through the open dialog and by dropping them, and clearing the list.
 #include "app/app_title.h"
-#include "app/error_report.h"
 #include "app/form1.h"
 #include "app/main_helpers.h"
 #include "app/stored_playlist.h"
+#include "core/error_report.h"
 #include "platform/file_dialogs.h"
 #include "playlist/add_folder.h"
 #include "playlist/adding.h"

@@ -1,7 +1,7 @@
 // "Add All FLAC File(s) In Folder".
-#include "app/error_report.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "core/error_report.h"
 #include "playlist/add_folder.h"
 #include "playlist/playlist_scan.h"
 

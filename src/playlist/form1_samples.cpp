@@ -1,6 +1,6 @@
 // "Load Sample/Example Files".
-#include "app/error_report.h"
 #include "app/form1.h"
+#include "core/error_report.h"
 #include "playlist/samples.h"
 
 #include <QCoreApplication>

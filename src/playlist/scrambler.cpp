@@ -1,6 +1,6 @@
 #include "playlist/scrambler.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QByteArray>
 

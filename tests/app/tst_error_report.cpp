@@ -1,4 +1,4 @@
-#include "app/error_report.h"
+#include "core/error_report.h"
 #include "support/fakes.h"
 
 #include <QTest>
@@ -27,8 +27,8 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, MessageButtons::Ok);
         QCOMPARE(box.text,
                  QStringLiteral("Index out of bounds\r\nin Brisvane2021/08/31.Form1.PlayTheFile at "
-                                "line 102\r\rPlease email screenshot of this message to ")
-                     + ErrorReport::supportAddress);
+                                "line 102\r\rPlease email screenshot of this message to ") +
+                     ErrorReport::supportAddress);
     }
 
     void folderScanLocation()

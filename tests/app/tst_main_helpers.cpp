@@ -1,6 +1,6 @@
-#include "app/app_error.h"
 #include "app/main_helpers.h"
 #include "app/program_folder.h"
+#include "core/app_error.h"
 #include "desktop/list_view.h"
 #include "support/fakes.h"
 

@@ -1,5 +1,5 @@
-#include "app/app_error.h"
 #include "app/settings_store.h"
+#include "core/app_error.h"
 #include "support/special_files.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // The tray control: its properties, what reaches the notification area, the field widths, the
 // mouse messages raised as events and the balloon with its show-once counter and its wait.
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "desktop/sys_tray.h"
 #include "support/fake_notify_icon.h"
 

@@ -1,5 +1,5 @@
 // The decisions of the track choice and the sound conversions, without a window.
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "playback/sound_levels.h"
 #include "playback/track_choice.h"
 #include "support/fakes.h"

@@ -1,6 +1,6 @@
 // The sample record, its scrambler and "Load Sample/Example Files".
-#include "app/app_error.h"
 #include "app/settings_store.h"
+#include "core/app_error.h"
 #include "playlist/samples.h"
 #include "playlist/scrambler.h"
 #include "support/flac_fixture.h"

@@ -19,7 +19,8 @@ public:
 // The descriptions the runtime gives its common failures.
 namespace errors {
 inline const QString indexOutOfBounds = QStringLiteral("Index out of bounds");
-inline const QString objectNotSet = QStringLiteral("Object variable or With block variable not set");
+inline const QString objectNotSet =
+    QStringLiteral("Object variable or With block variable not set");
 inline const QString typeMismatch = QStringLiteral("Type mismatch");
 inline const QString overflow = QStringLiteral("Overflow");
 inline const QString invalidProcedureCall = QStringLiteral("Invalid procedure call or argument");

@@ -1,4 +1,4 @@
-#include "app/error_report.h"
+#include "core/error_report.h"
 
 const QString ErrorReport::title = QStringLiteral("Application Error");
 const QString ErrorReport::supportAddress = QStringLiteral("support@brisvane-software.example");
@@ -17,9 +17,9 @@ QString ErrorReport::location() const
 
 QString ErrorReport::text(const QString &description, const QString &location, int line)
 {
-    return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ")
-        + QString::number(line) + QStringLiteral("\r\r")
-        + QStringLiteral("Please email screenshot of this message to ") + supportAddress;
+    return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") +
+           QString::number(line) + QStringLiteral("\r\r") +
+           QStringLiteral("Please email screenshot of this message to ") + supportAddress;
 }
 
 void ErrorReport::report(const QString &description)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_error.h"
-#include "platform/message_boxes.h"
+#include "core/app_error.h"
+#include "core/message_boxes.h"
 
 #include <QString>
 #include <exception>
@@ -19,8 +19,7 @@ public:
     ErrorReport(MessageBoxes &boxes, QString module, QString procedure);
 
     // Runs one numbered statement. Returns false when it failed (and was reported).
-    template <typename Statement>
-    bool at(int line, Statement &&statement)
+    template <typename Statement> bool at(int line, Statement &&statement)
     {
         line_ = line;
         try {
@@ -41,7 +40,8 @@ public:
     // "in <module>.<procedure> " as quoted in the report, with its trailing space.
     [[nodiscard]] QString location() const;
     // The full text of the box for a failure with this description at this line.
-    [[nodiscard]] static QString text(const QString &description, const QString &location, int line);
+    [[nodiscard]] static QString text(const QString &description, const QString &location,
+                                      int line);
 
     static const QString title;
     static const QString supportAddress;
