@@ -5,7 +5,7 @@
 #include "app/cursor_file.h"
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
 #include "core/app_error.h"
 #include "core/error_report.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "playlist/add_folder.h"
 
 #include "app/main_helpers.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "core/error_report.h"
 #include "platform/file_attributes.h"
 #include "platform/file_dialogs.h"

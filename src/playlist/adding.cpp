@@ -1,7 +1,7 @@
 #include "playlist/adding.h"
 
 #include "app/main_helpers.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 
 #include <QFileInfo>
 #include <QMimeData>

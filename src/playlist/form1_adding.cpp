@@ -2,7 +2,7 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/main_helpers.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "core/error_report.h"
 #include "platform/file_dialogs.h"
 #include "playlist/add_folder.h"

@@ -1,6 +1,6 @@
 #include "app/app_title.h"
 #include "app/main_helpers.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
 #include "core/error_report.h"
 #include "desktop/controls.h"

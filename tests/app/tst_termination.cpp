@@ -2,7 +2,7 @@
 // under nohup, it keeps the hang-up signal ignored; without a display, it says so and ends with
 // status 1; started, it must not have loaded the media framework before anything is played.
 #include "app/settings_store.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "support/program_run.h"
 
 #include <QFile>

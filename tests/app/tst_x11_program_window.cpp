@@ -2,7 +2,7 @@
 // a window manager, and how fast it ends when it is closed while a folder scan runs. What is on
 // the screen is asked of the X server; what is kept is read from the files on disk.
 #include "app/settings_store.h"
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "desktop/controls.h"
 #include "playlist/add_folder.h"
 #include "support/fakes.h"

@@ -1,4 +1,4 @@
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
 #include "support/form_harness.h"
 #include "support/special_files.h"

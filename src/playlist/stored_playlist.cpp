@@ -1,4 +1,4 @@
-#include "app/stored_playlist.h"
+#include "playlist/stored_playlist.h"
 
 #include <QDir>
 #include <algorithm>

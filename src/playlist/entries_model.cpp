@@ -1,0 +1,76 @@
+#include "playlist/entries_model.h"
+
+int ListEntriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+}
+
+QVariant ListEntriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= texts_.size()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        return texts_[index.row()];
+    }
+    return {};
+}
+
+QVariant ListEntriesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return header_;
+    }
+    return {};
+}
+
+Qt::ItemFlags ListEntriesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) {
+        return Qt::ItemIsDropEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void ListEntriesModel::append(const QString &text)
+{
+    const int row = static_cast<int>(texts_.size());
+    beginInsertRows({}, row, row);
+    texts_.append(text);
+    endInsertRows();
+}
+
+void ListEntriesModel::appendAll(const QStringList &texts)
+{
+    if (texts.isEmpty()) {
+        return;
+    }
+    const int first = static_cast<int>(texts_.size());
+    beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
+    if (texts_.isEmpty()) {
+        texts_ = texts; // shares the caller's entries instead of copying them one by one
+    } else {
+        texts_.append(texts);
+    }
+    endInsertRows();
+}
+
+void ListEntriesModel::clear()
+{
+    beginResetModel();
+    texts_.clear();
+    endResetModel();
+}
+
+void ListEntriesModel::setText(int row, const QString &text)
+{
+    texts_[row] = text;
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void ListEntriesModel::setHeader(const QString &header)
+{
+    header_ = header;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
+}

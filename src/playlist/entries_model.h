@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+
+// The entries of the playlist: one text (a track path) each, in play order. This is the list
+// control's own store; the program keeps no other list of tracks.
+class ListEntriesModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void append(const QString &text);
+    void appendAll(const QStringList &texts);
+    void clear();
+    void setText(int row, const QString &text);
+    [[nodiscard]] const QString &text(int row) const { return texts_[row]; }
+    [[nodiscard]] const QStringList &texts() const { return texts_; }
+    void setHeader(const QString &header);
+
+private:
+    QStringList texts_;
+    QString header_;
+};
