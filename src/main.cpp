@@ -3,7 +3,6 @@
 #include "app/form1.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
-#include "app/stored_playlist_prefetch.h"
 #include "app/termination_signals.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
@@ -18,10 +17,8 @@ int main(int argc, char *argv[])
 {
     // The font configuration is loaded on a thread while the toolkit connects to the display.
     DesktopPreparation desktop;
-    // The settings are opened before the toolkit, so that the stored list can be read and
-    // split on a thread of its own meanwhile.
+    // Opened before the toolkit: the store reads its list ahead meanwhile.
     SettingsStore settings;
-    StoredPlaylistPrefetch storedPlaylist(settings.listFileName());
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
@@ -45,8 +42,8 @@ int main(int argc, char *argv[])
     // The player's module is loaded with the first file played; the desktop's default sink.
     MediaPlayerFactory mediaPlayers = MediaModulePlayers(
         MediaModuleCandidates(QCoreApplication::applicationDirPath()), QString());
-    Form1 form({messages, clock, opener, dialogs, settings, programFolder, std::move(mediaPlayers),
-                &storedPlaylist});
+    Form1 form(
+        {messages, clock, opener, dialogs, settings, programFolder, std::move(mediaPlayers)});
     desktop.finish();
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &form,

@@ -5,8 +5,6 @@
 #include "app/cursor_file.h"
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
-#include "playlist/stored_playlist.h"
-#include "app/stored_playlist_prefetch.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
 #include "desktop/app_icon.h"
@@ -14,6 +12,7 @@
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
 #include "playlist/samples.h"
+#include "playlist/stored_playlist.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -107,15 +106,10 @@ void Form1::Form_Load()
         ListView1->setColumnWidth(0, TwipsToPixels(6500, dpi));
     });
 
-    // Read ahead when the program could (a long list is split while the window is being
-    // built); otherwise kept in the bytes of the store, each entry decoded on its own when it
-    // is split off.
-    std::optional<StoredPlaylistEntries> prefetched;
-    if (services().storedPlaylist != nullptr) {
-        prefetched = services().storedPlaylist->take();
-    }
-    QByteArray stored;
-    if (!prefetched && !report.at(134, [&] { stored = settings.readListUtf8(); })) {
+    // The store has read the list ahead where it could (a long list is split while the window
+    // is being built); otherwise it reads it now, each entry decoded on its own.
+    StoredPlaylistEntries read;
+    if (!report.at(134, [&] { read = settings.readList(); })) {
         // The report said that this run's list is not stored over the file: the stores of the
         // session need not say it again.
         playlistRefusalReported_ = true;
@@ -124,15 +118,10 @@ void Form1::Form_Load()
     // the next store, so that the damage is told once and not at every start.
     bool damageKeptAside = false;
     bool restore = false;
-    report.at(136, [&] {
-        restore = prefetched ? !prefetched->entries.isEmpty() || prefetched->overlongCount > 0
-                             : !stored.isEmpty();
-    });
+    report.at(136, [&] { restore = !read.entries.isEmpty() || read.overlongCount > 0; });
     if (restore) {
         QStringList pieces;
         report.at(138, [&] {
-            StoredPlaylistEntries read =
-                prefetched ? *std::move(prefetched) : ReadStoredPlaylistUtf8(stored);
             pieces = std::move(read.entries);
             // Pieces longer than any path are damage: the first is reported, and the list as
             // it was is kept aside before a store can replace it.
@@ -221,7 +210,7 @@ void Form1::Form_QueryUnload()
     report.reached(116);
     if (changed) {
         report.at(118, [&] {
-            services().settings.write(keys::files, stored);
+            services().settings.writeList(stored);
             storedPlaylistMark_ = markOf(ListView1->Texts());
         });
     }
@@ -236,7 +225,7 @@ void Form1::Form_QueryUnload()
 bool Form1::PlaylistDiffersFromStore()
 {
     return !storedPlaylistMark_ || *storedPlaylistMark_ != markOf(ListView1->Texts()) ||
-           !services().settings.contains(keys::files);
+           !services().settings.containsList();
 }
 
 void Form1::WriteChangedPlaylist()
@@ -251,7 +240,7 @@ void Form1::WriteChangedPlaylist()
     if (storedPlaylistMark_ == mark) {
         return;
     }
-    services().settings.write(keys::files, JoinStoredPlaylist(ListView1->Texts()));
+    services().settings.writeList(JoinStoredPlaylist(ListView1->Texts()));
     storedPlaylistMark_ = mark;
 }
 

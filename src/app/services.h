@@ -9,7 +9,6 @@ class ClockRandom;
 class UrlOpener;
 class FileDialogs;
 class SettingsStore;
-class StoredPlaylistPrefetch;
 
 // What the main window needs from outside itself. The program passes the real ones; tests pass
 // fakes (tests/support) so that nothing is shown, launched or left behind.
@@ -24,6 +23,4 @@ struct Services {
     // Makes the engine behind the media player object: the GStreamer module for the program,
     // a fake or a player on a test sink for the tests.
     MediaPlayerFactory mediaPlayers;
-    // The stored list, read and split ahead of the start-up; none: the start-up reads it.
-    StoredPlaylistPrefetch *storedPlaylist = nullptr;
 };

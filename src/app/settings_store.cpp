@@ -1,6 +1,7 @@
 #include "app/settings_store.h"
 
 #include "app/store_files.h"
+#include "app/stored_playlist_prefetch.h"
 #include "core/app_error.h"
 
 #include <QDateTime>
@@ -86,7 +87,7 @@ SettingsStore::SettingsStore()
 {
 }
 
-SettingsStore::SettingsStore(const QString &iniPath)
+SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
     : fileName_(iniPath)
     , listFileName_(listFileBeside(iniPath))
 {
@@ -96,11 +97,15 @@ SettingsStore::SettingsStore(const QString &iniPath)
     }
     if (const QString problem = problemOf(fileName_); !problem.isEmpty()) {
         settingsProblem_ = settingsProblemText(fileName_, problem);
-        return;
+    } else {
+        settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+        keepDamagedCopy();
+        moveListOutOfIni();
     }
-    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
-    keepDamagedCopy();
-    moveListOutOfIni();
+    // A list file that the store leaves alone is not read ahead either.
+    if (reading == ListReading::Ahead && listProblem_.isEmpty()) {
+        readAhead_ = std::make_unique<StoredPlaylistPrefetch>(listFileName_);
+    }
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -164,10 +169,24 @@ bool SettingsStore::listFileInUse() const
 
 QString SettingsStore::read(const QString &key, const QString &defaultValue) const
 {
-    if (key == keys::files && listFileInUse()) {
-        return QString::fromUtf8(readListUtf8());
-    }
     return readIni(key, defaultValue);
+}
+
+StoredPlaylistEntries SettingsStore::readList()
+{
+    if (readAhead_) {
+        std::optional<StoredPlaylistEntries> readAhead = readAhead_->take();
+        readAhead_.reset();
+        if (readAhead) {
+            return *std::move(readAhead);
+        }
+    }
+    return ReadStoredPlaylistUtf8(readListUtf8());
+}
+
+bool SettingsStore::listReadAheadWaiting() const
+{
+    return readAhead_ != nullptr;
 }
 
 QByteArray SettingsStore::readListUtf8() const
@@ -212,23 +231,23 @@ QString SettingsStore::readIni(const QString &key, const QString &defaultValue) 
 
 bool SettingsStore::contains(const QString &key) const
 {
-    if (key == keys::files && listFileInUse()) {
-        return true;
-    }
     return settings_ ? settings_->contains(address(key)) : valuesOfThisRun_.contains(key);
+}
+
+bool SettingsStore::containsList() const
+{
+    return listFileInUse() || contains(keys::files);
 }
 
 void SettingsStore::write(const QString &key, const QString &value)
 {
-    if (key == keys::files) {
-        writeList(value);
-    } else {
-        writeIni(key, value);
-    }
+    writeIni(key, value);
 }
 
 void SettingsStore::writeList(const QString &value)
 {
+    // What was read ahead is no longer the list.
+    readAhead_.reset();
     if (listProblem_.isEmpty() && KindOfStoreFile(listFileName_) == StoreFileKind::Other) {
         listProblem_ = listProblemText(listFileName_, QStringLiteral("is not a regular file"));
     }

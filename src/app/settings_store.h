@@ -1,9 +1,13 @@
 #pragma once
 
+#include "playlist/stored_playlist.h"
+
 #include <QHash>
 #include <QSettings>
 #include <QString>
 #include <memory>
+
+class StoredPlaylistPrefetch;
 
 // The per-user settings store: application "Quennet", section "Brisvane Software", every
 // value a text. Reads fall back to the given default; writes go to disk at once (atomically:
@@ -16,7 +20,11 @@
 // The list ("Files") lives in a file of its own beside the INI file ("<name>-Files.txt", the
 // value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
 // file every small write (a volume change) would rewrite and parse it again. A list that an
-// older store left in the INI file is moved out when the store opens.
+// older store left in the INI file is moved out when the store opens. The list is read and
+// written with readList/writeList only; read/write/contains are for the other keys. When the
+// store opens it starts reading the list's file and splitting it into entries on a thread of
+// its own (app/stored_playlist_prefetch.h), so that a long list is ready by the time the
+// window's start-up asks for it.
 //
 // Only regular files are read and written (app/store_files.h). A settings or list file that
 // cannot be used (another kind of node at its path, or a file that cannot be read) is left
@@ -29,20 +37,32 @@ class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
     SettingsStore();
+    // Whether the store reads its list ahead when it opens, or only when asked.
+    enum class ListReading { Ahead, WhenAsked };
     // A store at an explicit INI path (tests, tools).
-    explicit SettingsStore(const QString &iniPath);
+    explicit SettingsStore(const QString &iniPath, ListReading reading = ListReading::Ahead);
     ~SettingsStore();
 
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
-    // Reading "Files" from a list file that cannot be used throws AppError with its problem.
+    // A value of the INI file (every key but the list's).
     [[nodiscard]] QString read(const QString &key, const QString &defaultValue = QString()) const;
-    // The value of "Files" as UTF-8 bytes (empty when there is none), as its file holds it.
-    // Throws AppError when the list file cannot be used (and leaves it alone from then on).
-    [[nodiscard]] QByteArray readListUtf8() const;
     [[nodiscard]] bool contains(const QString &key) const;
     void write(const QString &key, const QString &value);
+
+    // The stored list split into its entries (playlist/stored_playlist.h), the one read ahead
+    // when the file has not changed since, otherwise read now; no entries when there is no
+    // list. Throws AppError when the list file cannot be used (and leaves it alone from then
+    // on).
+    [[nodiscard]] StoredPlaylistEntries readList();
+    // True when a list is stored (its file, or whatever stands at its path, or the older
+    // store's value in the INI file), even an empty one.
+    [[nodiscard]] bool containsList() const;
+    // Stores the list's text (JoinStoredPlaylist) as it is, replacing the file atomically.
+    void writeList(const QString &stored);
+    // A list read ahead waits to be taken by readList.
+    [[nodiscard]] bool listReadAheadWaiting() const;
 
     [[nodiscard]] QString fileName() const;
     // The file that holds "Files".
@@ -66,7 +86,7 @@ private:
     [[nodiscard]] bool alreadyOnDisk(const QString &key, const QString &value) const;
     void writeIni(const QString &key, const QString &value);
     [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
-    void writeList(const QString &value);
+    [[nodiscard]] QByteArray readListUtf8() const;
     void moveListOutOfIni();
 
     QString fileName_;
@@ -81,6 +101,8 @@ private:
     bool refusedValuePending_ = false;
     // The settings file holds nothing of ours: the next write leaves out what it does hold.
     bool dropForeignValues_ = false;
+    // The list being read ahead; none once taken or once the list was written.
+    std::unique_ptr<StoredPlaylistPrefetch> readAhead_;
 };
 
 // The six keys.

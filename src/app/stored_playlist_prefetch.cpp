@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <new>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -24,15 +25,23 @@ QByteArray contentsOf(QFile &file, QString &problem)
     return ReadStoreFile(file, problem);
 }
 
+StoredPlaylistPrefetch::FileVersion versionOf(const struct stat &info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
+    : fileName_(std::move(listFileName))
 {
-    reader_ = std::thread([this, fileName = std::move(listFileName)] {
-        const OpenedStoreFile list = OpenStoreFile(fileName);
-        if (!list.file) {
+    reader_ = std::thread([this] {
+        const OpenedStoreFile list = OpenStoreFile(fileName_);
+        struct stat info {};
+        if (!list.file || ::fstat(list.file->handle(), &info) != 0) {
             return;
         }
+        versionRead_ = versionOf(info);
         try {
             QString problem;
             const QByteArray bytes = contentsOf(*list.file, problem);
@@ -56,6 +65,11 @@ std::optional<StoredPlaylistEntries> StoredPlaylistPrefetch::take()
 {
     if (reader_.joinable()) {
         reader_.join();
+    }
+    struct stat now {};
+    if (!entries_ || ::stat(QFile::encodeName(fileName_).constData(), &now) != 0 ||
+        !(versionOf(now) == versionRead_)) {
+        entries_.reset();
     }
     return std::exchange(entries_, std::nullopt);
 }

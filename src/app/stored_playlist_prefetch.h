@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 #include <thread>
 
 // Reads the stored list's file and splits it into its entries on a thread of its own, started
@@ -14,7 +15,9 @@
 // thread. A list that is not in its own file (an older store's, still in the INI file) is not
 // read here; take() answers that there is nothing, and the start-up reads the store as usual.
 // Nor is a file that the store does not read (app/store_files.h): the thread never waits on a
-// FIFO or reads a device, and the start-up learns from the store what is wrong with it.
+// FIFO or reads a device, and the start-up learns from the store what is wrong with it. A file
+// that changed after it was read (written by another store on the same files) is not given
+// either: it is read again when asked for.
 class StoredPlaylistPrefetch {
 public:
     explicit StoredPlaylistPrefetch(QString listFileName);
@@ -25,11 +28,24 @@ public:
     StoredPlaylistPrefetch &operator=(const StoredPlaylistPrefetch &) = delete;
 
     // The entries as ReadStoredPlaylistUtf8 gives them, waiting for the thread if it has not
-    // finished. Empty when the file could not be read or splitting it failed (the caller reads
-    // the store itself then); the second call gives nothing.
+    // finished. Empty when the file could not be read, splitting it failed or the file at the
+    // path is no longer the one read (the caller reads the store itself then); the second call
+    // gives nothing.
     [[nodiscard]] std::optional<StoredPlaylistEntries> take();
 
+    // What tells one version of the file from another.
+    struct FileVersion {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        time_t modifiedSeconds = 0;
+        long modifiedNanoseconds = 0;
+        bool operator==(const FileVersion &) const = default;
+    };
+
 private:
+    QString fileName_;
+    FileVersion versionRead_;
     std::optional<StoredPlaylistEntries> entries_;
     std::thread reader_;
 };

@@ -1,11 +1,10 @@
 #include "app/app_title.h"
 #include "app/main_helpers.h"
-#include "playlist/stored_playlist.h"
-#include "app/stored_playlist_prefetch.h"
 #include "core/error_report.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
+#include "playlist/stored_playlist.h"
 #include "support/form_harness.h"
 #include "support/special_files.h"
 #include "support/unprivileged_run.h"
@@ -89,6 +88,18 @@ void putFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+QByteArray fileBytes(const QString &path);
+
+// The stored list's text as a later run finds it in its file; "absent" when none is stored.
+QString storedListText(const FormHarness &harness)
+{
+    const std::unique_ptr<SettingsStore> store = harness.reopenSettings(false);
+    if (!store->containsList()) {
+        return QStringLiteral("absent");
+    }
+    return QString::fromUtf8(fileBytes(store->listFileName()));
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -115,8 +126,6 @@ QStringList startAddAndClose(const QString &settingsPath)
 {
     FormHarness harness;
     harness.settings = std::make_unique<SettingsStore>(settingsPath);
-    StoredPlaylistPrefetch prefetch(harness.settings->listFileName());
-    harness.storedPlaylist = &prefetch;
     Form1 &form = harness.form();
     form.Form_Load();
     form.ListView1->ListItems().Add(QStringLiteral("/m/added.flac"));
@@ -292,9 +301,8 @@ private Q_SLOTS:
     void storedListComesBackInOrder()
     {
         FormHarness harness;
-        harness.settings->write(keys::files, QStringLiteral("/m/b.flac") + sep +
-                                                 QStringLiteral("  ") + sep +
-                                                 QStringLiteral(" /m/a x.flac ") + sep);
+        harness.settings->writeList(QStringLiteral("/m/b.flac") + sep + QStringLiteral("  ") + sep +
+                                    QStringLiteral(" /m/a x.flac ") + sep);
         Form1 &form = harness.form();
         form.Form_Load();
         QCOMPARE(form.ListView1->Texts(),
@@ -399,8 +407,8 @@ private Q_SLOTS:
         QVERIFY(!form.Timer1->isActive());
         QVERIFY(form.Ended());
         const auto stored = harness.reopenSettings();
-        QVERIFY(stored->contains(keys::files));
-        QCOMPARE(stored->read(keys::files, QStringLiteral("absent")), QString());
+        QVERIFY(stored->containsList());
+        QCOMPARE(storedListText(harness), QString());
     }
 
     void refusedListWriteIsReportedAndClosingGoesOn()
@@ -432,13 +440,12 @@ private Q_SLOTS:
         form.Timer1->stop();
         form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
         form.ListView1->ListItems().Add(QStringLiteral("/m/b.flac"));
-        QCOMPARE(harness.reopenSettings()->contains(keys::files), false);
+        QCOMPARE(harness.reopenSettings()->containsList(), false);
         QTRY_COMPARE_WITH_TIMEOUT(
-            harness.reopenSettings()->read(keys::files),
+            storedListText(harness),
             QStringLiteral("/m/a.flac") + sep + QStringLiteral("/m/b.flac") + sep, 10000);
         form.ListView1->ListItems().Clear();
-        QTRY_COMPARE_WITH_TIMEOUT(harness.reopenSettings()->read(keys::files, QStringLiteral("x")),
-                                  QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedListText(harness), QString(), 10000);
     }
 
     // Ending by any other way (a signal, the session) stores a changed list at once.
@@ -450,7 +457,7 @@ private Q_SLOTS:
         form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
         form.End();
         QVERIFY(form.Ended());
-        QCOMPARE(harness.reopenSettings()->read(keys::files), QStringLiteral("/m/c.flac") + sep);
+        QCOMPARE(storedListText(harness), QStringLiteral("/m/c.flac") + sep);
     }
 
     // Before the start-up has rebuilt the list, the store holds the list: ending then keeps it.
@@ -458,10 +465,10 @@ private Q_SLOTS:
     {
         FormHarness harness;
         const QString stored = QStringLiteral("/m/a.flac") + sep;
-        harness.settings->write(keys::files, stored);
+        harness.settings->writeList(stored);
         Form1 &form = harness.form();
         form.End();
-        QCOMPARE(harness.reopenSettings()->read(keys::files), stored);
+        QCOMPARE(storedListText(harness), stored);
     }
 
     // Something other than a regular file where the list should be: the start says so once,
@@ -499,12 +506,7 @@ private Q_SLOTS:
         }
         const NodeIdentity before = IdentityOf(node);
         const QString fifo = kind == QStringLiteral("FIFO") ? node : QString();
-        harness.settings = harness.reopenSettings();
-        std::optional<StoredPlaylistPrefetch> prefetch;
-        if (readAhead) {
-            prefetch.emplace(listPath);
-            harness.storedPlaylist = &*prefetch;
-        }
+        harness.settings = harness.reopenSettings(readAhead);
         Form1 &form = harness.form();
         QVERIFY(FinishesWithin(5000, fifo, [&] { form.Form_Load(); }));
 
@@ -667,12 +669,7 @@ private Q_SLOTS:
         const QByteArray bytes = "/m/caf\xe9.flac||MySeparator12||/m/\xff\xfe/b.flac"
                                  "||MySeparator12||/m/plain.flac||MySeparator12||";
         putFile(harness.settings->listFileName(), bytes);
-        harness.settings = harness.reopenSettings();
-        std::optional<StoredPlaylistPrefetch> prefetch;
-        if (readAhead) {
-            prefetch.emplace(harness.settings->listFileName());
-            harness.storedPlaylist = &*prefetch;
-        }
+        harness.settings = harness.reopenSettings(readAhead);
         Form1 &form = harness.form();
         form.Form_Load();
         QCOMPARE(form.ListView1->ListItems().Count(), 3);
@@ -703,12 +700,7 @@ private Q_SLOTS:
                                  sep.toUtf8() + "/m/b.flac" + sep.toUtf8() +
                                  QByteArray(5000, '\xff') + sep.toUtf8();
         putFile(listPath, bytes);
-        harness.settings = harness.reopenSettings();
-        std::optional<StoredPlaylistPrefetch> prefetch;
-        if (readAhead) {
-            prefetch.emplace(listPath);
-            harness.storedPlaylist = &*prefetch;
-        }
+        harness.settings = harness.reopenSettings(readAhead);
         Form1 &form = harness.form();
         form.Form_Load();
         QCOMPARE(form.ListView1->Texts(),
@@ -741,11 +733,11 @@ private Q_SLOTS:
     {
         FormHarness harness;
         const QString stored = QStringLiteral("a") + sep + QStringLiteral("  ") + sep;
-        harness.settings->write(keys::files, stored);
+        harness.settings->writeList(stored);
         Form1 &form = harness.form();
         form.Form_Load();
         form.End();
-        QCOMPARE(harness.reopenSettings()->read(keys::files), stored);
+        QCOMPARE(storedListText(harness), stored);
     }
 };
 

@@ -97,7 +97,7 @@ private Q_SLOTS:
         SettingsStore store(dir.filePath(QStringLiteral("Quennet.conf")));
         QCOMPARE(store.read(keys::option1, QStringLiteral("1")), QStringLiteral("1"));
         QCOMPARE(store.read(keys::lastFolder), QString());
-        QVERIFY(!store.contains(keys::files));
+        QVERIFY(!store.containsList());
     }
 
     void roundTripReadByAFreshStore()
@@ -108,17 +108,18 @@ private Q_SLOTS:
             QStringLiteral("/m/a, b.flac||MySeparator12||@odd=;#[x]||MySeparator12||");
         {
             SettingsStore store(path);
-            store.write(keys::files, files);
+            store.writeList(files);
             store.write(keys::option1, QStringLiteral("0"));
             store.write(keys::option2, QStringLiteral("1"));
             store.write(keys::volumeLevel, QStringLiteral("73"));
             store.write(keys::lastFolder, QStringLiteral("/home/ü/Music"));
             store.write(keys::snapshot, QStringLiteral("\x01\x7f scrambled \"text\""));
-            store.write(keys::files, QString()); // empty text: the key exists afterwards
-            store.write(keys::files, files);
+            store.writeList(QString()); // empty text: the key exists afterwards
+            store.writeList(files);
         }
         SettingsStore fresh(path);
-        QCOMPARE(fresh.read(keys::files), files);
+        QCOMPARE(fresh.readList().entries, SplitStoredPlaylist(files));
+        QCOMPARE(readFile(fresh.listFileName()), files.toUtf8());
         QCOMPARE(fresh.read(keys::option1), QStringLiteral("0"));
         QCOMPARE(fresh.read(keys::option2), QStringLiteral("1"));
         QCOMPARE(fresh.read(keys::volumeLevel), QStringLiteral("73"));
@@ -132,10 +133,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
-        SettingsStore(path).write(keys::files, QString());
+        SettingsStore(path).writeList(QString());
         SettingsStore fresh(path);
-        QVERIFY(fresh.contains(keys::files));
-        QCOMPARE(fresh.read(keys::files, QStringLiteral("default")), QString());
+        QVERIFY(fresh.containsList());
+        QCOMPARE(fresh.readList().entries, QStringList());
+        QCOMPARE(readFile(fresh.listFileName()), QByteArray());
     }
 
     // As root a read-only folder does not refuse anything: a path below a regular file does.
@@ -225,10 +227,11 @@ private Q_SLOTS:
 
         SettingsStore store(path);
         // Every read answers (a value or the default); nothing throws.
-        for (const QString &key : {keys::snapshot, keys::files, keys::option1, keys::option2,
-                                   keys::volumeLevel, keys::lastFolder}) {
+        for (const QString &key :
+             {keys::snapshot, keys::option1, keys::option2, keys::volumeLevel, keys::lastFolder}) {
             (void)store.read(key, QStringLiteral("default"));
         }
+        (void)store.readList();
         store.write(keys::volumeLevel, QStringLiteral("61"));
         store.write(keys::option2, QStringLiteral("1"));
 
@@ -271,12 +274,12 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
         const QString files = QStringLiteral("/m/ä.flac||MySeparator12||");
         SettingsStore store(path);
-        store.write(keys::files, files);
+        store.writeList(files);
         store.write(keys::volumeLevel, QStringLiteral("12"));
         QCOMPARE(store.listFileName(), dir.filePath(QStringLiteral("Quennet-Files.txt")));
         QCOMPARE(readFile(store.listFileName()), files.toUtf8());
         QVERIFY(!readFile(path).contains("Files"));
-        QCOMPARE(SettingsStore(path).read(keys::files), files);
+        QCOMPARE(SettingsStore(path).readList().entries, SplitStoredPlaylist(files));
     }
 
     // A list that an older store kept in the INI file is read and moved out of it.
@@ -286,11 +289,11 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
         writeFile(path, "[Brisvane%20Software]\nFiles=/m/a.flac||MySeparator12||\nOption1=0\n");
         SettingsStore store(path);
-        QCOMPARE(store.read(keys::files), QStringLiteral("/m/a.flac||MySeparator12||"));
+        QCOMPARE(store.readList().entries, QStringList{QStringLiteral("/m/a.flac")});
+        QCOMPARE(readFile(store.listFileName()), QByteArray("/m/a.flac||MySeparator12||"));
         QVERIFY(!readFile(path).contains("Files"));
         QCOMPARE(store.read(keys::option1), QStringLiteral("0"));
-        QCOMPARE(SettingsStore(path).read(keys::files),
-                 QStringLiteral("/m/a.flac||MySeparator12||"));
+        QCOMPARE(SettingsStore(path).readList().entries, QStringList{QStringLiteral("/m/a.flac")});
     }
 
     void refusedListWriteThrowsEveryTime()
@@ -298,10 +301,10 @@ private Q_SLOTS:
         const BlockedSettingsFolder blocked;
         SettingsStore store(blocked.path(QStringLiteral("Quennet.ini")));
         for (int attempt = 0; attempt < 3; ++attempt) {
-            QVERIFY_THROWS_EXCEPTION(
-                AppError, store.write(keys::files, QStringLiteral("a||MySeparator12||")));
+            QVERIFY_THROWS_EXCEPTION(AppError,
+                                     store.writeList(QStringLiteral("a||MySeparator12||")));
         }
-        QVERIFY(!store.contains(keys::files));
+        QVERIFY(!store.containsList());
     }
 
     // Whatever stands at the store's paths instead of a regular file is never opened or
@@ -343,10 +346,10 @@ private Q_SLOTS:
             QCOMPARE(store->settingsFileProblem(), QString());
             QString read;
             QVERIFY(FinishesWithin(
-                5000, fifo, [&] { read = descriptionOf([&] { (void)store->readListUtf8(); }); }));
+                5000, fifo, [&] { read = descriptionOf([&] { (void)store->readList(); }); }));
             QCOMPARE(read, expected);
-            QVERIFY(store->contains(keys::files));
-            QCOMPARE(descriptionOf([&] { store->write(keys::files, QStringLiteral("/m/a.flac")); }),
+            QVERIFY(store->containsList());
+            QCOMPARE(descriptionOf([&] { store->writeList(QStringLiteral("/m/a.flac")); }),
                      expected);
             // The other settings are stored as usual.
             store->write(keys::volumeLevel, QStringLiteral("30"));
@@ -359,7 +362,7 @@ private Q_SLOTS:
             // The value of this run is kept for it.
             QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("30"));
             // The list has a file of its own, which is as usable as ever.
-            store->write(keys::files, QStringLiteral("/m/a.flac||MySeparator12||"));
+            store->writeList(QStringLiteral("/m/a.flac||MySeparator12||"));
             QCOMPARE(readFile(listPath), QByteArray("/m/a.flac||MySeparator12||"));
         }
         store.reset();

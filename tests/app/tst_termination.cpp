@@ -93,7 +93,7 @@ private Q_SLOTS:
         for (int i = 1; i <= entries; ++i) {
             paths.append(QStringLiteral("/music/dir %1/track %2.flac").arg(i % 17).arg(i));
         }
-        SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
+        SettingsStore(settingsPath).writeList(JoinStoredPlaylist(paths));
 
         QProcess program;
         StartProgram(program, ProgramRun(config.path()));
@@ -105,8 +105,8 @@ private Q_SLOTS:
         // Ended by its own way out, not by the signal's default action.
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        const SettingsStore stored(settingsPath);
-        QCOMPARE(SplitStoredPlaylist(stored.read(keys::files)), paths);
+        SettingsStore stored(settingsPath);
+        QCOMPARE(stored.readList().entries, paths);
         // The program did use this store: its start wrote the play order into it.
         QCOMPARE(stored.read(keys::option1), QStringLiteral("1"));
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTemporaryDir config;
         const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
         const QStringList paths{QStringLiteral("/music/a.flac"), QStringLiteral("/music/b.flac")};
-        SettingsStore(settingsPath).write(keys::files, JoinStoredPlaylist(paths));
+        SettingsStore(settingsPath).writeList(JoinStoredPlaylist(paths));
 
         QProcess program;
         ProgramRun run(config.path());
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files)), paths);
+        QCOMPARE(SettingsStore(settingsPath).readList().entries, paths);
     }
 
     // Without a display the program says so in plain words and ends with status 1, instead of
@@ -180,8 +180,7 @@ private Q_SLOTS:
     {
         QTemporaryDir config;
         const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
-        SettingsStore(settingsPath)
-            .write(keys::files, QStringLiteral("/music/a.flac||MySeparator12||"));
+        SettingsStore(settingsPath).writeList(QStringLiteral("/music/a.flac||MySeparator12||"));
 
         QProcess program;
         StartProgram(program, ProgramRun(config.path()));

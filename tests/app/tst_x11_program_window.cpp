@@ -2,9 +2,9 @@
 // a window manager, and how fast it ends when it is closed while a folder scan runs. What is on
 // the screen is asked of the X server; what is kept is read from the files on disk.
 #include "app/settings_store.h"
-#include "playlist/stored_playlist.h"
 #include "desktop/controls.h"
 #include "playlist/add_folder.h"
+#include "playlist/stored_playlist.h"
 #include "support/fakes.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
@@ -265,8 +265,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         const qint64 endedAfter = sinceClose.elapsed();
 
-        const QStringList stored =
-            SplitStoredPlaylist(SettingsStore(settingsPath).read(keys::files));
+        const QStringList stored = SettingsStore(settingsPath).readList().entries;
         qInfo("ended %lld ms after the close, with %lld of the %lld files stored", endedAfter,
               static_cast<long long>(stored.size()), static_cast<long long>(fullScan.size()));
         QVERIFY2(stored.size() < fullScan.size(), "the scan went on to its end after the close");

@@ -328,9 +328,8 @@ private Q_SLOTS:
         QVERIFY(form.Ended());
         QVERIFY(!form.cSysTray1->InTray()); // removed at shutdown
         QCOMPARE(harness.messages.texts(), QStringList());
-        QCOMPARE(harness.reopenSettings()->read(QStringLiteral("Files")),
-                 tracks_.join(QStringLiteral("||MySeparator12||")) +
-                     QStringLiteral("||MySeparator12||"));
+        QCOMPARE(harness.storedListText(), tracks_.join(QStringLiteral("||MySeparator12||")) +
+                                               QStringLiteral("||MySeparator12||"));
     }
 
     // At the end of a track the next choice fails, and would fail again: its box comes on the

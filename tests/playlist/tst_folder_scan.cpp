@@ -469,8 +469,7 @@ private Q_SLOTS:
         form.PushButton2_Click();
         QVERIFY(form.Ended());
         QCOMPARE(form.ListView1->Texts(), QStringList{QStringLiteral("/music/kept.flac")});
-        QCOMPARE(harness.reopenSettings()->read(keys::files),
-                 QStringLiteral("/music/kept.flac||MySeparator12||"));
+        QCOMPARE(harness.storedListText(), QStringLiteral("/music/kept.flac||MySeparator12||"));
         QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
     }
 

@@ -1,5 +1,5 @@
-#include "playlist/stored_playlist.h"
 #include "app/stored_playlist_prefetch.h"
+#include "playlist/stored_playlist.h"
 #include "support/form_harness.h"
 #include "support/special_files.h"
 
@@ -132,8 +132,8 @@ private Q_SLOTS:
         form.ListView1->AddAll(paths);
         form.Form_QueryUnload();
         QCOMPARE(first.messages.texts(), QStringList());
-        QVERIFY(first.reopenSettings()->contains(QStringLiteral("Files")));
-        QCOMPARE(first.reopenSettings()->read(QStringLiteral("Files")), JoinStoredPlaylist(paths));
+        QVERIFY(first.reopenSettings()->containsList());
+        QCOMPARE(first.storedListText(), JoinStoredPlaylist(paths));
 
         FormHarness second;
         second.settings = first.reopenSettings();
@@ -243,18 +243,16 @@ private Q_SLOTS:
         const QStringList paths{QStringLiteral("/m/b.flac"), QStringLiteral("/m/a b.flac"),
                                 QStringLiteral("/m/東京.flac")};
         FormHarness harness;
-        harness.settings->write(keys::files, JoinStoredPlaylist(paths));
-        const QString listFile = readAheadFromTheStore ? harness.settings->listFileName()
-                                                       : harness.settingsPath() + ".absent";
-        StoredPlaylistPrefetch prefetch(listFile);
-        harness.storedPlaylist = &prefetch;
+        harness.settings->writeList(JoinStoredPlaylist(paths));
+        harness.settings = harness.reopenSettings(readAheadFromTheStore);
+        QCOMPARE(harness.settings->listReadAheadWaiting(), readAheadFromTheStore);
 
         Form1 &form = harness.form();
         form.Form_Load();
         QCOMPARE(form.ListView1->Texts(), paths);
         QCOMPARE(form.ListView1->SelectedItem().Index(), 1);
         QCOMPARE(harness.messages.texts(), QStringList());
-        QVERIFY(!prefetch.take().has_value()); // the start-up took it
+        QVERIFY(!harness.settings->listReadAheadWaiting()); // the start-up took it
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "media/gst_media_player.h"
 
+#include <QFile>
+
 FormHarness::FormHarness(Media media)
     : settings(
           std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("Quennet.conf"))))
@@ -26,16 +28,24 @@ QString FormHarness::settingsPath() const
     return settingsDir.filePath(QStringLiteral("Quennet.conf"));
 }
 
-std::unique_ptr<SettingsStore> FormHarness::reopenSettings() const
+std::unique_ptr<SettingsStore> FormHarness::reopenSettings(bool readAhead) const
 {
-    return std::make_unique<SettingsStore>(settingsPath());
+    return std::make_unique<SettingsStore>(settingsPath(),
+                                           readAhead ? SettingsStore::ListReading::Ahead
+                                                     : SettingsStore::ListReading::WhenAsked);
+}
+
+QString FormHarness::storedListText() const
+{
+    QFile list(settings->listFileName());
+    return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
 }
 
 Form1 &FormHarness::form()
 {
     if (!form_) {
         form_ = std::make_unique<Form1>(Services{*messageBoxes, clock, opener, dialogs, *settings,
-                                                 programDir.path(), mediaPlayers_, storedPlaylist});
+                                                 programDir.path(), mediaPlayers_});
     }
     return *form_;
 }

@@ -27,8 +27,11 @@ public:
 
     [[nodiscard]] QString settingsPath() const;
     [[nodiscard]] QString programFolder() const { return programDir.path(); }
-    // A fresh store on the same file, as a later run of the program would see it.
-    [[nodiscard]] std::unique_ptr<SettingsStore> reopenSettings() const;
+    // A fresh store on the same file, as a later run of the program would see it; without
+    // readAhead it reads its list only when asked.
+    [[nodiscard]] std::unique_ptr<SettingsStore> reopenSettings(bool readAhead = true) const;
+    // The stored list's text as its file on disk holds it (empty when there is no file).
+    [[nodiscard]] QString storedListText() const;
     // Builds the window (once); call after preparing settings and the program folder.
     Form1 &form();
     // The fake player made for the window (Media::Fake), made with the first file played;
@@ -45,8 +48,6 @@ public:
     FakeUrlOpener opener;
     FakeFileDialogs dialogs;
     std::unique_ptr<SettingsStore> settings;
-    // The stored list read ahead, as the program does; none: the start-up reads the store.
-    StoredPlaylistPrefetch *storedPlaylist = nullptr;
     // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
     // given; 0: it cannot be rendered). Read when the fake is made.
     QHash<QString, double> trackLengths;
