@@ -1,9 +1,9 @@
-#include "app/desktop_preparation.h"
 #include "app/display_connection.h"
 #include "app/form1.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "app/termination_signals.h"
+#include "app/ways_out.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
@@ -11,49 +11,30 @@
 #include "platform/url_opener.h"
 
 #include <QApplication>
-#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
-    // The font configuration is loaded on a thread while the toolkit connects to the display.
-    DesktopPreparation desktop;
     // Opened before the toolkit: the store reads its list ahead meanwhile.
     SettingsStore settings;
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
     display.connected();
-    desktop.applicationCreated();
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;
-    // While the preparation thread connects to the session bus, which the first control of the
-    // window waits for, the window's fonts are loaded here.
-    desktop.waitForFonts();
     Form1::LoadDesignFonts();
 
     QtMessageBoxes messages;
     SystemClockRandom clock;
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
-    const QString programFolder =
-        ChooseProgramFolder(QCoreApplication::applicationDirPath(),
-                            InstalledDataFolder(QCoreApplication::applicationDirPath()));
     // The player's module is loaded with the first file played; the desktop's default sink.
     MediaPlayerFactory mediaPlayers = MediaModulePlayers(
         MediaModuleCandidates(QCoreApplication::applicationDirPath()), QString());
-    Form1 form(
-        {messages, clock, opener, dialogs, settings, programFolder, std::move(mediaPlayers)});
-    desktop.finish();
-
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
-                     [&form] { form.End(); });
-    // The desktop session is ending: it may still be cancelled, so store without leaving.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form,
-        [&form](QSessionManager &) { form.StorePlaylistIfChanged(); }, Qt::DirectConnection);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
-                     [&form] { form.StorePlaylistIfChanged(); });
+    Form1 form({messages, clock, opener, dialogs, settings, ProgramFolderOfExecutable(),
+                std::move(mediaPlayers)});
+    StoreTheListOnEveryWayOut(app, terminationSignals, form);
 
     form.Form_Load();
     if (form.Ended()) {

@@ -1,5 +1,6 @@
 #include "app/program_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,4 +27,10 @@ QString ChooseProgramFolder(const QString &executableFolder, const QString &inst
 QString InstalledDataFolder(const QString &executableFolder)
 {
     return QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(BRISVANE_DATA_FROM_BIN)));
+}
+
+QString ProgramFolderOfExecutable()
+{
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    return ChooseProgramFolder(executableFolder, InstalledDataFolder(executableFolder));
 }

@@ -11,3 +11,7 @@
 // The data folder of an installed build (<prefix>/share/brisvane), found from the executable's
 // folder (<prefix>/bin), so that an installation under any prefix finds its files.
 [[nodiscard]] QString InstalledDataFolder(const QString &executableFolder);
+
+// The program folder of the running executable (ChooseProgramFolder over its own folder and
+// the installed data folder). Needs the application object.
+[[nodiscard]] QString ProgramFolderOfExecutable();

@@ -1,0 +1,17 @@
+#include "app/ways_out.h"
+
+#include "app/form1.h"
+#include "app/termination_signals.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+void StoreTheListOnEveryWayOut(QGuiApplication &app, TerminationSignals &signals, Form1 &form)
+{
+    QObject::connect(&signals, &TerminationSignals::received, &form, [&form] { form.End(); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [&form](QSessionManager &) { form.StorePlaylistIfChanged(); }, Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
+                     [&form] { form.StorePlaylistIfChanged(); });
+}
