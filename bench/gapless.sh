@@ -97,50 +97,8 @@ play_case() { # program name option1 option2 seconds file...
   kill "$player_pid"
   wait "$player_pid" 2>/dev/null || true
   player_pid=""
-  python3 - "$name" "$work/$name.raw" <<'PY'
-import array, statistics, sys
-name, path = sys.argv[1], sys.argv[2]
-samples = array.array("h")
-with open(path, "rb") as f:
-    samples.frombytes(f.read())
-rate, quiet, least_gap = 48000, 200, 10  # a gap: at least 0.2 ms below the quiet level
-loud = [max(abs(samples[i]), abs(samples[i + 1])) > quiet for i in range(0, len(samples) - 1, 2)]
-if True not in loud:
-    print("%-12s nothing was heard" % name)
-    sys.exit(0)
-first = loud.index(True)
-last = len(loud) - 1 - loud[::-1].index(True)
-gaps, run = [], 0
-for frame in range(first, last + 1):
-    if loud[frame]:
-        if run >= least_gap:
-            gaps.append(run * 1000.0 / rate)
-        run = 0
-    else:
-        run += 1
-# Every track has a pitch of its own: a change of pitch is a change of track, gap or no gap.
-# The pitch of each 50 ms of sound comes from its zero crossings (left channel).
-window = rate // 20
-pitches = []
-for start in range(first, last + 1 - window, window):
-    part = samples[2 * start:2 * (start + window):2]
-    crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
-    pitches.append(crossings * 10)  # Hz, give or take 20
-changes, settled = 0, None
-for a, b, c in zip(pitches, pitches[1:], pitches[2:]):
-    if max(a, b, c) - min(a, b, c) <= 20:  # three windows agree: a steady tone
-        if settled is not None and abs(b - settled) > 20:
-            changes += 1
-        settled = b
-heard = "%.1f s heard, %d changes" % ((last - first) / rate, changes)
-if not gaps:
-    print("%-12s %s, no gap of 0.2 ms or more" % (name, heard))
-else:
-    everyone = gaps + [0.0] * max(0, changes - len(gaps))
-    print("%-12s %s, %d with a gap: median %.1f ms, worst %.1f ms  (gaps: %s)"
-          % (name, heard, len(gaps), statistics.median(everyone), max(gaps),
-             " ".join("%.1f" % g for g in gaps)))
-PY
+  python3 "$root/bench/sound_gaps.py" "$work/$name.raw" 48000 --label "$name" --quiet 200 \
+    --least-ms 0.2 --count-changes
 }
 
 programs=("$player")

@@ -72,29 +72,8 @@ sleep 0.5
 sleep 0.3
 kill "$recorder"
 wait "$recorder" 2>/dev/null || true
-python3 - "$work/continuous.raw" <<'EOF'
-import array, statistics, sys
-samples = array.array("h")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-rate, quiet, least_gap = 44100, 300, 44  # a gap is at least 1 ms of silence
-# Frames that carry sound in either channel.
-loud = [max(abs(samples[i]), abs(samples[i + 1])) > quiet for i in range(0, len(samples) - 1, 2)]
-first = loud.index(True)
-last = len(loud) - 1 - loud[::-1].index(True)
-gaps, run = [], 0
-for frame in range(first, last + 1):
-    if loud[frame]:
-        if run >= least_gap:
-            gaps.append(run * 1000.0 / rate)
-        run = 0
-    else:
-        run += 1
-print("recorded %.1f s of sound, %d gaps" % ((last - first) / rate, len(gaps)))
-if gaps:
-    print("silence between tracks: median %.1f  worst %.1f  (all: %s)"
-          % (statistics.median(gaps), max(gaps), " ".join("%.1f" % g for g in gaps)))
-EOF
+# A gap is at least 1 ms of silence here.
+python3 "$root/bench/sound_gaps.py" "$work/continuous.raw" 44100 --quiet 300 --least-ms 1
 
 echo
 echo "== Processor time playing a 30 s FLAC to the same sink (s, user + system)"

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/display_connection.h"
 #include "app/form1.h"
 #include "app/program_folder.h"
@@ -14,12 +15,19 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = AnswerInformationRequest(ArgumentsOf(argc, argv))) {
+        return *status;
+    }
     // Opened before the toolkit: the store reads its list ahead meanwhile.
     SettingsStore settings;
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
     display.connected();
+    // The toolkit has taken its own options (-platform, …) out of the arguments.
+    if (const std::optional<int> status = RefuseUnknownOption(ArgumentsOf(argc, argv))) {
+        return *status;
+    }
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;

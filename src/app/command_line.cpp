@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <QStringDecoder>
+#include <cstdio>
 
 namespace {
 
@@ -82,4 +83,31 @@ QString CommandLineVersion()
 {
     return QStringLiteral("brisvane (Brisvane Software) %1\n")
         .arg(QStringLiteral(BRISVANE_VERSION));
+}
+
+std::optional<int> AnswerInformationRequest(const std::vector<QByteArray> &arguments)
+{
+    switch (ParseCommandLine(arguments).request) {
+    case CommandLine::Request::ShowHelp:
+        std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Request::ShowVersion:
+        std::fputs(CommandLineVersion().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Request::Run:
+    case CommandLine::Request::Refuse:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> RefuseUnknownOption(const std::vector<QByteArray> &arguments)
+{
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.request != CommandLine::Request::Refuse) {
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "brisvane: %s\nTry 'brisvane --help'.\n",
+                 line.problem.toLocal8Bit().constData());
+    return 2;
 }

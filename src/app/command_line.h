@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // What the program was asked on its command line: brisvane [--help] [--version] [FILE|FOLDER]...
@@ -29,3 +30,10 @@ struct CommandLine {
 
 [[nodiscard]] QString CommandLineHelp();
 [[nodiscard]] QString CommandLineVersion();
+
+// --help and --version, answered on standard output before anything is opened (a display
+// included): the exit status to end with, or none when the program is to start.
+[[nodiscard]] std::optional<int> AnswerInformationRequest(const std::vector<QByteArray> &arguments);
+// An option the program does not know, said on standard error once the toolkit has taken its
+// own options out of the arguments: the exit status to end with, or none.
+[[nodiscard]] std::optional<int> RefuseUnknownOption(const std::vector<QByteArray> &arguments);

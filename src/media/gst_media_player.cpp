@@ -304,7 +304,7 @@ public:
 
     void setEndOfStreamHandler(std::function<void()> handler) override
     {
-        onEndOfStream_ = std::move(handler);
+        endOfStream_.setHandler(std::move(handler));
     }
 
 private:
@@ -392,7 +392,7 @@ private:
             if (!ended_) {
                 endDuration_ = knownDuration();
                 ended_ = true;
-                notifyEndOfStream();
+                endOfStream_.deliverFromEventLoop();
             }
             break;
         case GST_MESSAGE_ERROR:
@@ -420,25 +420,11 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    // The handler runs from the event loop, never inside a member call or the bus dispatch:
-    // it may well load the next file, which drops this pipeline and its bus.
-    void notifyEndOfStream()
-    {
-        QMetaObject::invokeMethod(
-            &notifier_,
-            [this] {
-                if (onEndOfStream_) {
-                    onEndOfStream_();
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
     void fail()
     {
         if (!failed_) {
             failed_ = true;
-            notifyEndOfStream();
+            endOfStream_.deliverFromEventLoop();
         }
     }
 
@@ -618,8 +604,10 @@ private:
     // counts as ended, and the end-of-stream handler is told so.
     bool failed_ = false;
 
-    std::function<void()> onEndOfStream_;
-    // Context of the queued calls: they are dropped with the player.
+    // Never inside a member call or the bus dispatch: the handler may well load the next file,
+    // which drops this pipeline and its bus.
+    EndOfStreamNotice endOfStream_;
+    // Context of the queued take-downs: they are dropped with the player.
     QObject notifier_;
 };
 

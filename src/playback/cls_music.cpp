@@ -61,9 +61,7 @@ void clsMusic::setFileName(const QString &path)
                 if (player_->playbackFailed()) {
                     tellRunning(false);
                 }
-                if (onEndOfStream_) {
-                    onEndOfStream_();
-                }
+                endOfStream_.deliver();
             });
         }
     }
@@ -74,20 +72,8 @@ void clsMusic::setFileName(const QString &path)
     }
     tellRunning(false);
     if (failedWithoutPlayer_) {
-        notifyFailure();
+        endOfStream_.deliverFromEventLoop();
     }
-}
-
-void clsMusic::notifyFailure()
-{
-    QMetaObject::invokeMethod(
-        &notifier_,
-        [this] {
-            if (onEndOfStream_) {
-                onEndOfStream_();
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void clsMusic::Play()
@@ -210,7 +196,7 @@ bool clsMusic::PlaybackFailed() const
 
 void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
 {
-    onEndOfStream_ = std::move(handler);
+    endOfStream_.setHandler(std::move(handler));
 }
 
 void clsMusic::setRunningHandler(std::function<void(bool running)> handler)

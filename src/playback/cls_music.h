@@ -83,18 +83,14 @@ private:
     // The player holds a file (its members act on a pipeline).
     [[nodiscard]] bool loaded() const;
     void tellRunning(bool running) const;
-    // Tells the end-of-stream handler, from the event loop, that a file could not be played.
-    void notifyFailure();
 
     MediaPlayerFactory makePlayer_;
     // Without a player (none could be made), every file given fails.
     bool failedWithoutPlayer_ = false;
-    // Context of the queued failure calls: they are dropped with the object.
-    QObject notifier_;
     QString fileName_;
     // Read by the player: declared before it, so that it outlives the player.
     PlayerSettings settings_;
-    std::function<void()> onEndOfStream_;
+    EndOfStreamNotice endOfStream_;
     std::function<void(bool running)> onRunning_;
     // Made with the first FileName; null before, or when the factory could not make one.
     std::unique_ptr<MediaPlayer> player_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -65,6 +66,30 @@ public:
     // has ended, and when the file given to load could not be played (playbackFailed), which
     // counts as an end.
     virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
+};
+
+// The word that the loaded file has ended (or could not be played), for the end-of-stream
+// handler. It is delivered from the event loop, never inside a member call, since the handler
+// may well load the next file; words still waiting are dropped with their owner.
+class EndOfStreamNotice {
+public:
+    void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+    // Now, for an owner that is itself called from the event loop.
+    void deliver() const
+    {
+        if (handler_) {
+            handler_();
+        }
+    }
+    void deliverFromEventLoop()
+    {
+        QMetaObject::invokeMethod(
+            &context_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> handler_;
+    QObject context_;
 };
 
 // Makes the engine that clsMusic plays with, reading the settings it is given; null when none

@@ -1,6 +1,10 @@
 // The command line: options, paths in order, "--", and names that are not valid UTF-8.
 #include "app/command_line.h"
+#include "support/program_run.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Request = CommandLine::Request;
@@ -57,6 +61,59 @@ private Q_SLOTS:
         QVERIFY(CommandLineHelp().startsWith(QStringLiteral("Usage: brisvane ")));
         QVERIFY(CommandLineHelp().contains(QStringLiteral("--version")));
         QVERIFY(CommandLineVersion().startsWith(QStringLiteral("brisvane (Brisvane Software) 1.")));
+    }
+
+    // The real program, as the user types it: help and version need no display and leave no
+    // settings behind; an unknown option is refused with status 2.
+    void theProgramAnswers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withDisplay");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("--help, no display")
+            << QStringList{"--help"} << false << 0 << "Usage: brisvane "
+            << "";
+        QTest::newRow("--version, no display")
+            << QStringList{"--version"} << false << 0 << "brisvane (Brisvane Software) 1."
+            << "";
+        QTest::newRow("unknown option") << QStringList{"--shuffle"} << true << 2 << ""
+                                        << "brisvane: unknown option: --shuffle";
+    }
+
+    void theProgramAnswers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withDisplay);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(QString, errors);
+        QTemporaryDir config;
+        ProgramRun run(config.path());
+        run.arguments = arguments;
+        run.captureErrors = true;
+        if (!withDisplay) {
+            run.platform = QStringLiteral("xcb");
+            run.environment.insert(QStringLiteral("DISPLAY"), QString());
+        }
+        QProcess program;
+        StartProgram(program, run);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+        const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        // Where nothing is expected, nothing is printed. (Standard error may carry the toolkit's
+        // own warnings before the program's line.)
+        QVERIFY2(output.isEmpty() ? printed.isEmpty() : printed.startsWith(output),
+                 qPrintable(printed));
+        QVERIFY2(errors.isEmpty()
+                     ? said.isEmpty()
+                     : said.contains(QLatin1Char('\n') + errors) || said.startsWith(errors),
+                 qPrintable(said));
+        QCOMPARE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 };
 

@@ -490,20 +490,11 @@ private Q_SLOTS:
         FormHarness harness;
         QTemporaryDir nodes;
         const QString listPath = harness.settings->listFileName();
-        QString node = listPath;
-        if (kind == QStringLiteral("folder")) {
-            QVERIFY(QDir().mkpath(listPath));
-        } else {
-            node = kind == QStringLiteral("FIFO")
-                       ? (MakeFifo(nodes.filePath(QStringLiteral("fifo")))
-                              ? nodes.filePath(QStringLiteral("fifo"))
-                              : QString())
-                       : MakeOwnDeviceNode(nodes.path(), "/dev/zero");
-            if (node.isEmpty() && kind == QStringLiteral("device")) {
-                QSKIP("device nodes cannot be made here; the system's own are not put at risk");
-            }
-            QVERIFY(QFile::link(node, listPath));
+        const QString node = PutOtherNodeAt(listPath, kind, nodes.path(), "/dev/zero");
+        if (node.isEmpty() && kind == QStringLiteral("device")) {
+            QSKIP("device nodes cannot be made here; the system's own are not put at risk");
         }
+        QVERIFY(!node.isEmpty());
         const NodeIdentity before = IdentityOf(node);
         const QString fifo = kind == QStringLiteral("FIFO") ? node : QString();
         harness.settings = harness.reopenSettings(readAhead);

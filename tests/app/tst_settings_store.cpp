@@ -45,25 +45,6 @@ struct BlockedSettingsFolder {
     }
 };
 
-// Puts a node that is not a regular file at the path: a link to a FIFO, a link to a device of
-// the test's own, or a folder. Gives the node the path leads to (empty when none could be made).
-QString putOtherNode(const QString &path, const QString &kind, const QString &nodesFolder)
-{
-    if (kind == QStringLiteral("folder")) {
-        return QDir().mkpath(path) ? path : QString();
-    }
-    QString node;
-    if (kind == QStringLiteral("FIFO")) {
-        node = nodesFolder + QStringLiteral("/fifo");
-        if (!MakeFifo(node)) {
-            return {};
-        }
-    } else {
-        node = MakeOwnDeviceNode(nodesFolder, "/dev/null");
-    }
-    return !node.isEmpty() && QFile::link(node, path) ? node : QString();
-}
-
 QString problemText(const QString &which, const QString &path, const QString &problem)
 {
     if (which == QStringLiteral("list")) {
@@ -330,7 +311,7 @@ private Q_SLOTS:
         const QString iniPath = dir.filePath(QStringLiteral("Quennet.ini"));
         const QString listPath = dir.filePath(QStringLiteral("Quennet-Files.txt"));
         const QString path = which == QStringLiteral("list") ? listPath : iniPath;
-        const QString node = putOtherNode(path, kind, nodes.path());
+        const QString node = PutOtherNodeAt(path, kind, nodes.path());
         if (node.isEmpty() && kind == QStringLiteral("device")) {
             QSKIP("device nodes cannot be made here; the system's own are not put at risk");
         }

@@ -5,7 +5,7 @@
 // was, and a damaged file is kept aside whole.
 #include "support/program_run.h"
 #include "support/special_files.h"
-#include "support/x11_window_watch.h"
+#include "support/x11_other_client.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +18,8 @@ namespace {
 
 enum class ListKind { ZeroDevice, NullDevice, Fifo, RandomBytes };
 
-const QString reportTitle = QStringLiteral("Application Error");
-const QString windowTitle = QStringLiteral("Brisvane Software");
+const QByteArray reportTitle = "Application Error";
+const QByteArray windowTitle = "Brisvane Software";
 
 // How long the user may wait, at most, for each thing the program shows or does.
 constexpr int shownWithinMs = 5000;
@@ -99,30 +99,28 @@ private Q_SLOTS:
         }
         const NodeIdentity before = IdentityOf(target);
 
-        X11WindowWatch watch;
+        X11OtherClient watch;
         QVERIFY(watch.ok());
         QProcess program;
-        ProgramRun run(config.path());
-        run.platform = QStringLiteral("xcb");
-        StartProgram(program, run);
+        StartProgram(program, X11ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(shownWithinMs));
         const qint64 pid = program.processId();
 
         // The start-up tells what is wrong with the list...
         std::uint32_t report = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((report = watch.shownWindow(pid, reportTitle)) != 0,
+        QTRY_VERIFY_WITH_TIMEOUT((report = watch.shownWindowOf(pid, reportTitle)) != 0,
                                  shownWithinMs);
-        watch.requestClose(report);
+        QVERIFY(watch.requestClose(report));
         // ...then the window is on the screen and its program answers.
         QElapsedTimer sinceReport;
         sinceReport.start();
         std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = watch.shownWindow(pid, windowTitle)) != 0,
+        QTRY_VERIFY_WITH_TIMEOUT((window = watch.shownWindowOf(pid, windowTitle)) != 0,
                                  shownWithinMs);
         QVERIFY(watch.answersPing(
             window, static_cast<int>(qMax<qint64>(shownWithinMs - sinceReport.elapsed(), 1))));
 
-        watch.requestClose(window);
+        QVERIFY(watch.requestClose(window));
         QVERIFY(program.waitForFinished(closedWithinMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

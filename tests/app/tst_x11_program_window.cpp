@@ -150,10 +150,7 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        ProgramRun run(config.path());
-        run.platform = QStringLiteral("xcb");
-        run.environment.insert(QStringLiteral("DISPLAY"), server.display());
-        StartProgram(program, run);
+        StartProgram(program, X11ProgramRun(config.path(), server.display()));
         QVERIFY(program.waitForStarted(10000));
 
         const std::uint32_t window = waitForWindowOnScreen(x11, windowTitle);
@@ -181,9 +178,7 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        ProgramRun run(config.path());
-        run.platform = QStringLiteral("xcb");
-        StartProgram(program, run);
+        StartProgram(program, X11ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(10000));
 
         const std::uint32_t window = waitForWindowOnScreen(x11, windowTitle);
@@ -231,9 +226,7 @@ private Q_SLOTS:
         X11OtherClient x11;
         QVERIFY(x11.ok());
         QProcess program;
-        ProgramRun run(config.path());
-        run.platform = QStringLiteral("xcb");
-        StartProgram(program, run);
+        StartProgram(program, X11ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(10000));
         const std::uint32_t window = waitForWindowOnScreen(x11, windowTitle);
         QVERIFY2(window != 0, "the window was not shown");

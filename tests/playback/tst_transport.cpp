@@ -7,6 +7,7 @@
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
+#include "support/transport_window.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -22,30 +23,12 @@ const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
 
-struct Window {
-    FormHarness harness{FormHarness::Media::Fake};
-    Form1 &form = harness.form();
-
+struct Window : TransportWindow {
     explicit Window(const QStringList &entries, bool inOrder = true)
+        : TransportWindow(FormHarness::Media::Fake, entries, inOrder)
     {
-        setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
-        SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
-        for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
-        }
-        form.PickedFromList = true;
     }
 
-    [[nodiscard]] int selected() const
-    {
-        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
-    }
-    [[nodiscard]] QStringList captions() const
-    {
-        return {form.PushButton1->text(), form.PushButton4->text()};
-    }
-    [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
     // The engine under the player, made with the first file played.
     [[nodiscard]] FakeMediaPlayer &fake() const
     {

@@ -7,6 +7,7 @@
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
+#include "support/transport_window.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -18,31 +19,13 @@ namespace {
 const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 
-struct Window {
-    FormHarness harness{FormHarness::Media::RealTimePipelines};
-    Form1 &form = harness.form();
-
-    // audioSink: where the sound goes, as a gst-launch description.
+// audioSink: where the sound goes, as a gst-launch description.
+struct Window : TransportWindow {
     Window(const QStringList &entries, const QString &audioSink)
+        : TransportWindow(FormHarness::Media::RealTimePipelines, entries, true,
+                          GstMediaPlayers(audioSink))
     {
-        setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(GstMediaPlayers(audioSink));
-        SetOptionValue(form.Option2, true);
-        for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
-        }
-        form.PickedFromList = true;
     }
-
-    [[nodiscard]] int selected() const
-    {
-        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
-    }
-    [[nodiscard]] QStringList captions() const
-    {
-        return {form.PushButton1->text(), form.PushButton4->text()};
-    }
-    [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
 };
 
 // Peak sample of interleaved 16-bit PCM: how loud what was recorded is.

@@ -206,21 +206,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QTemporaryDir nodes;
         const QString path = folder.filePath(QStringLiteral("list.txt"));
-        QString node;
-        if (kind == QStringLiteral("folder")) {
-            QVERIFY(QDir().mkpath(path));
-        } else {
-            node = kind == QStringLiteral("FIFO")
-                       ? (MakeFifo(nodes.filePath(QStringLiteral("fifo")))
-                              ? nodes.filePath(QStringLiteral("fifo"))
-                              : QString())
-                       : MakeOwnDeviceNode(nodes.path(), "/dev/zero");
-            if (node.isEmpty() && kind == QStringLiteral("device")) {
-                QSKIP("device nodes cannot be made here; the system's own are not put at risk");
-            }
-            QVERIFY(!node.isEmpty());
-            QVERIFY(QFile::link(node, path));
+        const QString node = PutOtherNodeAt(path, kind, nodes.path(), "/dev/zero");
+        if (node.isEmpty() && kind == QStringLiteral("device")) {
+            QSKIP("device nodes cannot be made here; the system's own are not put at risk");
         }
+        QVERIFY(!node.isEmpty());
         bool nothingTaken = false;
         QVERIFY(FinishesWithin(5000, kind == QStringLiteral("FIFO") ? node : QString(), [&] {
             StoredPlaylistPrefetch prefetch(path);

@@ -20,14 +20,7 @@ void FakeMediaPlayer::load(const QString &path)
     failed_ = !loaded_ && !path.isEmpty();
     if (failed_) {
         // As the real player tells it: from the event loop, never inside load.
-        QMetaObject::invokeMethod(
-            &notifier_,
-            [this] {
-                if (onEndOfStream_) {
-                    onEndOfStream_();
-                }
-            },
-            Qt::QueuedConnection);
+        endOfStream_.deliverFromEventLoop();
     }
 }
 
@@ -56,7 +49,7 @@ void FakeMediaPlayer::setPosition(double seconds)
 
 void FakeMediaPlayer::setEndOfStreamHandler(std::function<void()> handler)
 {
-    onEndOfStream_ = std::move(handler);
+    endOfStream_.setHandler(std::move(handler));
 }
 
 void FakeMediaPlayer::advance(double seconds)
@@ -73,9 +66,7 @@ void FakeMediaPlayer::finishTrack()
     }
     position_ = length_;
     // Last: the handler may well load the next file into this player.
-    if (onEndOfStream_) {
-        onEndOfStream_();
-    }
+    endOfStream_.deliver();
 }
 
 bool MakeStandInTrack(const QString &path)

@@ -54,9 +54,7 @@ private:
     // Stopped: the sound stream is given back, as the real player does.
     bool released_ = false;
     bool failed_ = false;
-    std::function<void()> onEndOfStream_;
-    // Context of the queued failure calls: they are dropped with the player.
-    QObject notifier_;
+    EndOfStreamNotice endOfStream_;
 };
 
 // GStreamer has been started in this process: something built a pipeline.

@@ -3,6 +3,16 @@
 #include <QDir>
 #include <QStringList>
 
+ProgramRun X11ProgramRun(const QString &settingsFolder, const QString &display)
+{
+    ProgramRun run(settingsFolder);
+    run.platform = QStringLiteral("xcb");
+    if (!display.isEmpty()) {
+        run.environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    return run;
+}
+
 void StartProgram(QProcess &program, const ProgramRun &run)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -20,9 +30,9 @@ void StartProgram(QProcess &program, const ProgramRun &run)
                                                     : QProcess::ForwardedErrorChannel);
     const QString executable = QStringLiteral(BRISVANE_EXECUTABLE);
     if (run.launcher.isEmpty()) {
-        program.start(executable, QStringList());
+        program.start(executable, run.arguments);
     } else {
-        program.start(run.launcher, QStringList{executable});
+        program.start(run.launcher, QStringList{executable} + run.arguments);
     }
 }
 

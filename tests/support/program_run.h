@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 // How a test runs the real program: with its settings under a folder of the test's own, on the
@@ -17,11 +18,17 @@ struct ProgramRun {
     QString platform = QStringLiteral("offscreen");
     // Further environment; an empty value removes the variable.
     QHash<QString, QString> environment;
+    // The program's own arguments.
+    QStringList arguments;
     // A command that runs the program in its turn (nohup), or none.
     QString launcher;
     // Standard error is read by the test instead of passed on to the test's own.
     bool captureErrors = false;
 };
+
+// A run on the test's X server (the xcb platform), or on the display given (":N").
+[[nodiscard]] ProgramRun X11ProgramRun(const QString &settingsFolder,
+                                       const QString &display = QString());
 
 // Starts the program as the run describes; wait for it with program.waitForStarted().
 void StartProgram(QProcess &program, const ProgramRun &run);

@@ -1,5 +1,6 @@
 #include "support/special_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <fcntl.h>
 #include <future>
@@ -55,4 +56,22 @@ bool FinishesWithin(int timeoutMs, const QString &fifo, const std::function<void
     }
     worker.join();
     return inTime;
+}
+
+QString PutOtherNodeAt(const QString &path, const QString &kind, const QString &nodesFolder,
+                       const char *systemDevice)
+{
+    if (kind == QStringLiteral("folder")) {
+        return QDir().mkpath(path) ? path : QString();
+    }
+    QString node;
+    if (kind == QStringLiteral("FIFO")) {
+        node = nodesFolder + QStringLiteral("/fifo");
+        if (!MakeFifo(node)) {
+            return {};
+        }
+    } else {
+        node = MakeOwnDeviceNode(nodesFolder, systemDevice);
+    }
+    return !node.isEmpty() && QFile::link(node, path) ? node : QString();
 }

@@ -15,6 +15,14 @@
 // A FIFO of the test's own at the path; false when it could not be made.
 [[nodiscard]] bool MakeFifo(const QString &path);
 
+// Puts a node that is not a regular file at the path: "FIFO", a link to a FIFO; "device", a
+// link to a device of the test's own with the numbers of systemDevice; "folder", a folder. The
+// nodes are made in nodesFolder. Gives the node the path leads to (the path itself for the
+// folder); empty when none could be made (for a device: the system does not let the test).
+[[nodiscard]] QString PutOtherNodeAt(const QString &path, const QString &kind,
+                                     const QString &nodesFolder,
+                                     const char *systemDevice = "/dev/null");
+
 // What identifies a node: a node replaced by another differs in one of these.
 struct NodeIdentity {
     dev_t device = 0;

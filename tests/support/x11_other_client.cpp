@@ -1,10 +1,12 @@
 #include "support/x11_other_client.h"
 
+#include <QDeadlineTimer>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 
 namespace {
 
@@ -233,4 +235,73 @@ bool X11OtherClient::requestClose(std::uint32_t window) const
     const bool sent = error == nullptr;
     std::free(error);
     return sent;
+}
+
+std::uint32_t X11OtherClient::shownWindowOf(qint64 pid, const QByteArray &wantedTitle) const
+{
+    const auto property = [this](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        return ReplyPtr<xcb_get_property_reply_t>(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, type, 0, 1u << 20),
+            nullptr));
+    };
+    const auto clients = property(rootWindow(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    if (!clients || clients->format != 32) {
+        return 0;
+    }
+    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get()));
+    const int count = xcb_get_property_value_length(clients.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        const xcb_window_t window = windows[i];
+        const auto ownerPid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        const bool ours =
+            ownerPid && xcb_get_property_value_length(ownerPid.get()) == 4 &&
+            *static_cast<const std::uint32_t *>(xcb_get_property_value(ownerPid.get())) == pid;
+        if (ours && title(window) == wantedTitle && isViewable(window)) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+bool X11OtherClient::answersPing(std::uint32_t window, int timeoutMs)
+{
+    // The answer goes to the root window, to the clients that listen there for the root's own
+    // structure or for its sub-windows' (toolkit versions differ in which).
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, rootWindow(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    const std::uint32_t serial = ++pingSerial_;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = serial;
+    message.data.data32[2] = window;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection_);
+
+    const QDeadlineTimer deadline(timeoutMs);
+    while (ok()) {
+        while (const ReplyPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                continue;
+            }
+            const auto *answer = reinterpret_cast<const xcb_client_message_event_t *>(event.get());
+            if (answer->type == protocols && answer->data.data32[0] == ping &&
+                answer->data.data32[1] == serial) {
+                return true;
+            }
+        }
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0) {
+            return false;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(remaining));
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <QtGlobal>
 #include <cstdint>
 #include <optional>
 
@@ -52,9 +53,15 @@ public:
     // The first window in the tree below the root whose title (_NET_WM_NAME, else WM_NAME) is
     // exactly the text; 0 when none.
     [[nodiscard]] std::uint32_t findWindowTitled(const QByteArray &title) const;
+    // A top-level window of the process that the window manager manages (_NET_CLIENT_LIST),
+    // with exactly this title, and on the screen; 0 when there is none.
+    [[nodiscard]] std::uint32_t shownWindowOf(qint64 pid, const QByteArray &title) const;
     // Asks the window's program to close it, as the close button of its title bar does
     // (WM_DELETE_WINDOW). False when the request could not be sent.
     bool requestClose(std::uint32_t window) const;
+    // Sends the window manager's ping (_NET_WM_PING) and waits for the program's answer, at
+    // most timeoutMs: whether the program still answers its window.
+    [[nodiscard]] bool answersPing(std::uint32_t window, int timeoutMs);
 
 private:
     [[nodiscard]] QByteArray title(std::uint32_t window) const;
@@ -62,4 +69,5 @@ private:
                                                 int depth) const;
 
     xcb_connection_t *connection_;
+    std::uint32_t pingSerial_ = 1000;
 };

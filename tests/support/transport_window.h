@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "desktop/controls.h"
+#include "playback/cls_music.h"
+#include "support/form_harness.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+
+// The main window as the transport finds it after the start-up: the entries listed, the play
+// order chosen, the media player object made (from the factory given, else the harness's own),
+// and the first entry picked from the list.
+struct TransportWindow {
+    TransportWindow(FormHarness::Media media, const QStringList &entries, bool inOrder,
+                    const MediaPlayerFactory &players = {})
+        : harness(media)
+    {
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer =
+            std::make_unique<clsMusic>(players ? players : form.services().mediaPlayers);
+        SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
+        for (const QString &entry : entries) {
+            form.ListView1->ListItems().Add(entry);
+        }
+        form.PickedFromList = true;
+    }
+
+    // The 1-based index of the selected entry, 0 for none.
+    [[nodiscard]] int selected() const
+    {
+        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
+    }
+    // The start/stop and the pause/resume buttons' captions.
+    [[nodiscard]] QStringList captions() const
+    {
+        return {form.PushButton1->text(), form.PushButton4->text()};
+    }
+    [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
+
+    FormHarness harness;
+    Form1 &form = harness.form();
+};
