@@ -18,6 +18,9 @@ packages=(
   # headless desktop for runs and tests: X server, window manager, tray host, session bus,
   # input, screenshots
   fonts-liberation2 xvfb openbox trayer dbus-daemon xdotool x11-utils x11-apps imagemagick
+  # a Wayland session for the tests of the shortcuts portal (a headless compositor with
+  # XWayland), and the toolkit's Wayland platform for sessions without XWayland
+  weston xwayland qt6-wayland
   # sound server used by the benchmarks (a null sink to record from)
   pulseaudio pulseaudio-utils sox
   # benchmarks and the unprivileged folder test

@@ -19,6 +19,9 @@ pick_display() {
 
 display_number=$(pick_display)
 export DISPLAY=":$display_number"
+# An X11 session, whatever desktop the command was started from.
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -2,11 +2,13 @@
 #include "app/display_connection.h"
 #include "app/form1.h"
 #include "app/program_folder.h"
+#include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
+#include "platform/desktop_hot_keys.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
@@ -20,6 +22,9 @@ int main(int argc, char *argv[])
     }
     // Opened before the toolkit: the store reads its list ahead meanwhile.
     SettingsStore settings;
+    // In a Wayland session the window goes to XWayland where there is one: only there can it
+    // tell that it was minimised, and so hide in the notification area.
+    ApplyPreferredPlatform();
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
@@ -41,7 +46,7 @@ int main(int argc, char *argv[])
     MediaPlayerFactory mediaPlayers = MediaModulePlayers(
         MediaModuleCandidates(QCoreApplication::applicationDirPath()), QString());
     Form1 form({messages, clock, opener, dialogs, settings, ProgramFolderOfExecutable(),
-                std::move(mediaPlayers)});
+                std::move(mediaPlayers), ProgramHotKeys()});
     StoreTheListOnEveryWayOut(app, terminationSignals, form);
 
     form.Form_Load();

@@ -19,7 +19,7 @@ class QSlider;
 class QTimer;
 class clsMusic;
 class cSysTray;
-class X11HotKeys;
+class HotKeys;
 
 // The main window and all its event handlers. The handlers are defined in the room of the
 // subsystem they belong to:
@@ -202,8 +202,8 @@ private:
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();
     QList<int> pendingHotKeys_;
-    // The global key grabs (a child of the window); made by the deferred start-up step.
-    X11HotKeys *hotKeys_ = nullptr;
+    // The system-wide hot keys; made by the deferred start-up step.
+    std::unique_ptr<HotKeys> hotKeys_;
     // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
     // or that could not be played, is followed by the next choice; a choice that fails (a
     // missing file) is followed by another, until a track plays. After as many failures in a

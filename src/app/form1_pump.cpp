@@ -3,7 +3,7 @@
 
 #include "app/hot_key_table.h"
 #include "core/error_report.h"
-#include "platform/x11_hotkeys.h"
+#include "platform/hot_keys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -17,8 +17,8 @@ void Form1::Timer1_Timer()
     Timer1->stop();
     ErrorReport report(services_.messages, modules::form1, QStringLiteral("Timer1_Timer"));
     report.at(100, [&] { PumpStop = false; });
-    if (hotKeys_ == nullptr) {
-        hotKeys_ = new X11HotKeys([this](int id) { PostHotKey(id); }, this);
+    if (!hotKeys_) {
+        hotKeys_ = services_.hotKeys([this](int id) { PostHotKey(id); });
     }
     // The five names go to the server together; each statement below then takes its answer.
     std::vector<QByteArray> atomNames;

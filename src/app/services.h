@@ -1,14 +1,20 @@
 #pragma once
 
+#include "platform/hot_keys.h"
 #include "playback/media_player.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 class MessageBoxes;
 class ClockRandom;
 class UrlOpener;
 class FileDialogs;
 class SettingsStore;
+
+// Makes the system-wide hot keys, calling onHotKey with the identifier of a key pressed.
+using HotKeysFactory = std::function<std::unique_ptr<HotKeys>(HotKeys::Handler onHotKey)>;
 
 // What the main window needs from outside itself. The program passes the real ones; tests pass
 // fakes (tests/support) so that nothing is shown, launched or left behind.
@@ -23,4 +29,7 @@ struct Services {
     // Makes the engine behind the media player object: the GStreamer module for the program,
     // a fake or a player on a test sink for the tests.
     MediaPlayerFactory mediaPlayers;
+    // Makes the hot keys when the deferred start-up step registers them: the desktop's own
+    // backend for the program (key grabs or the shortcuts portal), a fake for most tests.
+    HotKeysFactory hotKeys;
 };

@@ -33,3 +33,11 @@ QString PreferredPlatform(const QProcessEnvironment &environment)
     }
     return QStringLiteral("xcb");
 }
+
+void ApplyPreferredPlatform()
+{
+    const QString platform = PreferredPlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform.toUtf8());
+    }
+}

@@ -24,3 +24,7 @@
 // minimising into the notification area would not work there. A platform the user chose with
 // QT_QPA_PLATFORM is kept.
 [[nodiscard]] QString PreferredPlatform(const QProcessEnvironment &environment);
+
+// Asks the toolkit for the preferred platform of this environment, if there is one; call
+// before the application object is made.
+void ApplyPreferredPlatform();

@@ -1,7 +1,7 @@
 // The deferred start-up step and the message pump: the hot-key table, the dispatch of the five
 // identifiers to the transport handlers (one queued hot-key message per round), and ending the
-// program from inside the pump. Runs offscreen, where there are no global hot keys: the
-// messages are queued as the key-grab filter queues them.
+// program from inside the pump. Runs offscreen on fake hot keys (support/fake_hot_keys.h), whose
+// presses reach the window as the desktop's backends deliver them.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/hot_key_table.h"
@@ -23,9 +23,6 @@ const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
 const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
-
-// Identifiers that differ from every atom, so that only the pump's comparison can match them.
-constexpr std::array<int, 5> testIds{501, 502, 503, 504, 505};
 
 } // namespace
 
@@ -150,6 +147,9 @@ private Q_SLOTS:
     void withoutX11TheHotKeysAreUnavailableAndNothingFails()
     {
         FormHarness harness{FormHarness::Media::Fake};
+        harness.hotKeys = [](HotKeys::Handler onHotKey) {
+            return std::make_unique<X11HotKeys>(std::move(onHotKey));
+        };
         Form1 &form = harness.form();
         prepare(form); // the close handler stops the player
         X11HotKeys keys([](int) {});
@@ -174,19 +174,61 @@ private Q_SLOTS:
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
+    // The deferred step registers the five keys through the hot keys it is given, whichever
+    // backend that is; a key that the desktop does not grant is skipped without a word, and the
+    // others still reach their handlers.
+    void theFiveAreRegisteredThroughTheSeamAndARefusedOneIsSkipped()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        harness.refusedHotKeys = {"A00F3"};
+        Form1 &form = harness.form();
+        prepare(form);
+        FakeHotKeys *keys = nullptr;
+        PumpScript script;
+        script.step(QStringLiteral("the keys are made"), [&] { keys = harness.fakeHotKeys(); })
+            .check(QStringLiteral("four registered, Ctrl+Shift with their letters"),
+                   [&] {
+                       return keys != nullptr &&
+                              keys->registrations ==
+                                  QList<FakeHotKeys::Registration>{{501, 6, 0x42},
+                                                                   {502, 6, 0x56},
+                                                                   {504, 6, 0x58},
+                                                                   {505, 6, 0x5A}};
+                   })
+            .check(QStringLiteral("the window keeps all five identifiers"),
+                   [&] {
+                       return form.HotKeyId == std::array<int, 5>{501, 502, 503, 504, 505};
+                   })
+            .step(
+                QStringLiteral("Ctrl+Shift+X starts"), [&] { QVERIFY(keys->press("A00F4")); },
+                [&] { return form.IsPlaying; })
+            .check(QStringLiteral("the refused Ctrl+Shift+C cannot be pressed"),
+                   [&] { return !keys->press("A00F3"); });
+        script.start([&] { form.close(); });
+        form.Timer1_Timer();
+
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(form.Ended());
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
     void dispatchOfTheFiveIdentifiers()
     {
         FormHarness harness{FormHarness::Media::Fake};
         Form1 &form = harness.form();
         prepare(form);
-        const auto post = [&form](int slot) { form.PostHotKey(testIds.at(slot - 1)); };
+        // A press of the key in that position of the table (1 to 5).
+        const auto post = [&harness](int slot) {
+            QVERIFY(harness.fakeHotKeys()->press(
+                hotKeyTable.at(static_cast<std::size_t>(slot - 1)).atomName));
+        };
         const auto captions = [&form] {
             return QStringList{form.PushButton1->text(), form.PushButton4->text()};
         };
         int before = 0;
 
         PumpScript script;
-        script.step(QStringLiteral("take the test identifiers"), [&] { form.HotKeyId = testIds; })
+        script
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { post(4); },
                 [&] { return form.IsPlaying && captions().first() == stopCaption; })

@@ -6,6 +6,7 @@
 // the X server, not of the toolkit.
 #include "app/app_title.h"
 #include "app/form1.h"
+#include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "desktop/list_view.h"
@@ -175,6 +176,9 @@ private:
     // Start-up as the program does it, with three tracks in the list in "Play in order".
     void load(FormHarness &harness)
     {
+        // The keys that xdotool presses reach the window as they reach the program: through the
+        // hot keys that the program makes for this (X11) desktop.
+        harness.hotKeys = ProgramHotKeys();
         Form1 &form = harness.form();
         form.Form_Load();
         SetOptionValue(form.Option2, true);

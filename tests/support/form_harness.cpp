@@ -7,6 +7,12 @@
 FormHarness::FormHarness(Media media)
     : settings(
           std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("Quennet.conf"))))
+    , hotKeys([this](HotKeys::Handler onHotKey) -> std::unique_ptr<HotKeys> {
+        auto fake = std::make_unique<FakeHotKeys>(std::move(onHotKey));
+        fake->refused = refusedHotKeys;
+        fakeHotKeys_ = fake.get();
+        return fake;
+    })
     , mediaPlayers_(mediaPlayers(media))
 {
 }
@@ -45,7 +51,7 @@ Form1 &FormHarness::form()
 {
     if (!form_) {
         form_ = std::make_unique<Form1>(Services{*messageBoxes, clock, opener, dialogs, *settings,
-                                                 programDir.path(), mediaPlayers_});
+                                                 programDir.path(), mediaPlayers_, hotKeys});
     }
     return *form_;
 }

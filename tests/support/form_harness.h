@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "support/fake_hot_keys.h"
 #include "support/fake_media_player.h"
 #include "support/fakes.h"
 
@@ -37,6 +38,9 @@ public:
     // The fake player made for the window (Media::Fake), made with the first file played;
     // null before. Owned by the window's media player object.
     [[nodiscard]] FakeMediaPlayer *fakePlayer() const { return fakePlayer_; }
+    // The hot keys made for the window when its deferred start-up step ran; null before, and
+    // null when the test put the desktop's own backend in hotKeys.
+    [[nodiscard]] FakeHotKeys *fakeHotKeys() const { return fakeHotKeys_; }
 
     QTemporaryDir settingsDir;
     QTemporaryDir programDir;
@@ -51,11 +55,17 @@ public:
     // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
     // given; 0: it cannot be rendered). Read when the fake is made.
     QHash<QString, double> trackLengths;
+    // Makes the window's hot keys: a FakeHotKeys unless the test puts another factory here
+    // before the window is built.
+    HotKeysFactory hotKeys;
+    // Keys that the fake hot keys refuse to register, as a desktop that does not grant them.
+    QSet<QByteArray> refusedHotKeys;
 
 private:
     [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);
 
     FakeMediaPlayer *fakePlayer_ = nullptr;
+    FakeHotKeys *fakeHotKeys_ = nullptr;
     MediaPlayerFactory mediaPlayers_;
     std::unique_ptr<Form1> form_;
 };

@@ -16,7 +16,11 @@ ProgramRun X11ProgramRun(const QString &settingsFolder, const QString &display)
 void StartProgram(QProcess &program, const ProgramRun &run)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), run.platform);
+    if (run.platform.isEmpty()) {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), run.platform);
+    }
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), run.configHome);
     for (auto entry = run.environment.cbegin(); entry != run.environment.cend(); ++entry) {
         if (entry.value().isEmpty()) {

@@ -15,6 +15,7 @@ struct ProgramRun {
     }
 
     QString configHome;
+    // The toolkit's platform; empty: the program chooses, as it does when a desktop starts it.
     QString platform = QStringLiteral("offscreen");
     // Further environment; an empty value removes the variable.
     QHash<QString, QString> environment;

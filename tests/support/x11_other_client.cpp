@@ -77,6 +77,18 @@ bool X11OtherClient::grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask
     return granted;
 }
 
+bool X11OtherClient::ctrlShiftHeldElsewhere(std::uint8_t keycode) const
+{
+    if (!grabCtrlShift(keycode)) {
+        return true;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_ungrab_key(connection_, keycode, screen->root,
+                   static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT));
+    xcb_flush(connection_);
+    return false;
+}
+
 X11OtherClient::MapState X11OtherClient::mapState(std::uint32_t window) const
 {
     const ReplyPtr<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(

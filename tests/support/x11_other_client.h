@@ -29,6 +29,9 @@ public:
     // Grabs Ctrl+Shift (plus the extra modifier mask, a lock key for one) with the keycode on
     // the root window; false when refused.
     [[nodiscard]] bool grabCtrlShift(std::uint8_t keycode, std::uint16_t extraMask = 0) const;
+    // Another client holds Ctrl+Shift with the keycode: a grab of it is refused. A grab that
+    // succeeds is released at once, so that asking again and again takes the key from no one.
+    [[nodiscard]] bool ctrlShiftHeldElsewhere(std::uint8_t keycode) const;
 
     // The window's map state as the server reports it.
     enum class MapState { Unmapped, Unviewable, Viewable, NoSuchWindow };

@@ -1,0 +1,119 @@
+#include "support/private_sound_server.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString sinkName = QStringLiteral("brisvane_test");
+constexpr int rate = 44100;
+constexpr int channels = 2;
+
+} // namespace
+
+PrivateSoundServer::PrivateSoundServer()
+{
+    if (!folder_.isValid()) {
+        return;
+    }
+    const QString socket = folder_.filePath(QStringLiteral("pulse/native"));
+    // As root the server must be told that it is a per-user one (--system=false).
+    ok_ = run({QStringLiteral("pulseaudio"), QStringLiteral("-n"),
+               QStringLiteral("--daemonize=yes"), QStringLiteral("--system=false"),
+               QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=yes"),
+               QStringLiteral("--log-target=file:") + folder_.filePath(QStringLiteral("log")),
+               QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
+                   .arg(socket),
+               QStringLiteral("--load=module-null-sink sink_name=%1 rate=%2 channels=%3")
+                   .arg(sinkName)
+                   .arg(rate)
+                   .arg(channels)});
+    if (!ok_) {
+        return;
+    }
+    // The daemon forks before it listens: ask until it answers (bounded).
+    const QDeadlineTimer deadline(10000);
+    while (!run({QStringLiteral("pactl"), QStringLiteral("info")})) {
+        if (deadline.hasExpired()) {
+            ok_ = false;
+            return;
+        }
+        QThread::msleep(50);
+    }
+    ok_ = run({QStringLiteral("pactl"), QStringLiteral("set-default-sink"), sinkName});
+}
+
+PrivateSoundServer::~PrivateSoundServer()
+{
+    QFile pidFile(folder_.filePath(QStringLiteral("pulse/pid")));
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        const QByteArray pid = pidFile.readAll().trimmed();
+        QProcess::execute(QStringLiteral("kill"), {QString::fromLatin1(pid)});
+    }
+}
+
+QHash<QString, QString> PrivateSoundServer::clientEnvironment() const
+{
+    return {{QStringLiteral("PULSE_SERVER"),
+             QStringLiteral("unix:") + folder_.filePath(QStringLiteral("pulse/native"))},
+            {QStringLiteral("PULSE_RUNTIME_PATH"), folder_.filePath(QStringLiteral("pulse"))},
+            {QStringLiteral("PULSE_STATE_PATH"), folder_.filePath(QStringLiteral("state"))}};
+}
+
+QProcessEnvironment PrivateSoundServer::toolEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QHash<QString, QString> own = clientEnvironment();
+    for (auto entry = own.cbegin(); entry != own.cend(); ++entry) {
+        environment.insert(entry.key(), entry.value());
+    }
+    return environment;
+}
+
+bool PrivateSoundServer::run(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(arguments.first(), arguments.mid(1));
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
+double PrivateSoundServer::levelOver(int durationMs) const
+{
+    QProcess recorder;
+    recorder.setProcessEnvironment(toolEnvironment());
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("--device=") + sinkName + QStringLiteral(".monitor"),
+                    QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                    QStringLiteral("--rate=%1").arg(rate),
+                    QStringLiteral("--channels=%1").arg(channels),
+                    QStringLiteral("--latency-msec=20")});
+    if (!recorder.waitForStarted(5000)) {
+        return -1;
+    }
+    const qsizetype wanted = qsizetype(rate) * channels * 2 * durationMs / 1000;
+    QByteArray recorded;
+    const QDeadlineTimer deadline(durationMs + 5000);
+    while (recorded.size() < wanted && !deadline.hasExpired() &&
+           recorder.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        recorded += recorder.readAllStandardOutput();
+    }
+    recorder.kill();
+    recorder.waitForFinished(5000);
+    if (recorded.size() < wanted) {
+        return -1;
+    }
+    double sum = 0;
+    const qsizetype samples = wanted / 2;
+    for (qsizetype i = 0; i < samples; ++i) {
+        qint16 sample = 0;
+        std::memcpy(&sample, recorded.constData() + 2 * i, sizeof sample);
+        sum += double(sample) * sample;
+    }
+    return std::sqrt(sum / double(samples)) / 32768.0;
+}

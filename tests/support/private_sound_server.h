@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A sound server of the test's own (PulseAudio) with one null sink as its default device, for
+// as long as the object lives: a program given its environment plays there instead of on a
+// real device, and the sink's monitor records what reaches it.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer &) = delete;
+    PrivateSoundServer &operator=(const PrivateSoundServer &) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    // What a client needs to play on this server.
+    [[nodiscard]] QHash<QString, QString> clientEnvironment() const;
+    // The level (root mean square, 0 .. 1) of what the sink plays during the next durationMs;
+    // -1 when nothing could be recorded.
+    [[nodiscard]] double levelOver(int durationMs) const;
+
+private:
+    [[nodiscard]] QProcessEnvironment toolEnvironment() const;
+    [[nodiscard]] bool run(const QStringList &arguments) const;
+
+    QTemporaryDir folder_;
+    bool ok_ = false;
+};
