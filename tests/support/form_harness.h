@@ -51,6 +51,8 @@ public:
     // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
     // given; 0: it cannot be rendered). Read when the fake is made.
     QHash<QString, double> trackLengths;
+    // What each file's stream tells of itself to the fake player (nothing if not given).
+    QHash<QString, StreamTags> trackTags;
 
 private:
     [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);
