@@ -18,6 +18,9 @@ packages=(
   # headless desktop for runs and tests: X server, window manager, tray host, session bus,
   # input, screenshots
   fonts-liberation2 xvfb openbox trayer dbus-daemon xdotool x11-utils x11-apps imagemagick
+  # the desktop's media controls as a client drives them, and the check of the installed
+  # desktop entry
+  playerctl desktop-file-utils
   # sound server used by the benchmarks (a null sink to record from)
   pulseaudio pulseaudio-utils sox
   # benchmarks and the unprivileged folder test
