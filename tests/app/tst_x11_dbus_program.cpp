@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -100,10 +101,12 @@ class X11DbusProgramTest : public QObject {
 private:
     QTemporaryDir music_;
     QStringList tracks_;
+    QString albumTrack_;
 
-    // Starts the player on the suite's bus with the list stored, in order; waits until the
-    // desktop's controls can reach it.
-    bool startPlayer(QProcess &program, const QString &configHome, const QStringList &list)
+    // Starts the player on the suite's bus with the list stored, in order, at volume 80, with
+    // the arguments given from the music folder; waits until the desktop's controls reach it.
+    bool startPlayer(QProcess &program, const QString &configHome, const QStringList &list,
+                     const QStringList &arguments = {})
     {
         const QString settingsPath = ProgramSettingsPath(configHome);
         {
@@ -111,15 +114,18 @@ private:
             settings.writeList(JoinStoredPlaylist(list));
             settings.write(keys::option1, QStringLiteral("0"));
             settings.write(keys::option2, QStringLiteral("1"));
+            settings.write(keys::volumeLevel, QStringLiteral("80"));
         }
         ProgramRun run = X11ProgramRun(configHome);
         run.onTheTestsBus = true;
+        run.arguments = arguments;
+        program.setWorkingDirectory(music_.path());
         StartProgram(program, run);
+        const QStringList answers{QStringLiteral("Stopped"), QStringLiteral("Playing"),
+                                  QStringLiteral("Paused")};
         return program.waitForStarted(answeredWithinMs) &&
                QTest::qWaitFor(
-                   [] {
-                       return playerctl({QStringLiteral("status")}) == QStringLiteral("Stopped");
-                   },
+                   [&] { return answers.contains(playerctl({QStringLiteral("status")})); },
                    answeredWithinMs);
     }
 
@@ -176,6 +182,11 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < tracks_.size(); ++i) {
             QVERIFY(flac_fixture::makeFlac(tracks_.at(i), {.durationMs = 60000}));
         }
+        // A folder of an album: its FLAC files are added, nothing else.
+        QVERIFY(QDir(music_.path()).mkdir(QStringLiteral("album")));
+        albumTrack_ = music_.filePath(QStringLiteral("album/five.flac"));
+        QVERIFY(flac_fixture::makeFlac(albumTrack_, {.durationMs = 60000}));
+        QVERIFY(flac_fixture::makeText(music_.filePath(QStringLiteral("album/notes.txt"))));
     }
 
     void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(!playerOnTheBus(), answeredWithinMs); }
@@ -228,6 +239,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"),
                                   answeredWithinMs);
 
+        QCOMPARE(storedSetting(config.path(), keys::volumeLevel), QStringLiteral("80"));
+        QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.8);
         playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
         QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::volumeLevel),
                                   QStringLiteral("50"), answeredWithinMs);
@@ -258,6 +271,50 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // "brisvane FILE FOLDER": after the stored list, the file as a drop adds it, the folder as
+    // the folder button scans it; the first one added plays.
+    void commandLineFilesJoinTheRestoredList()
+    {
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)},
+                            {QStringLiteral("two.flac"), QStringLiteral("album")}));
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                 urlOf(tracks_.at(1)));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()),
+                 (QStringList{tracks_.at(0), tracks_.at(1), albumTrack_}));
+    }
+
+    // Without a session bus the program runs as it always did, and says nothing of it.
+    void withoutASessionBusItRunsAlone()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        ProgramRun run = X11ProgramRun(config.path());
+        run.captureErrors = true; // and no bus: onTheTestsBus stays false
+        QProcess program;
+        StartProgram(program, run);
+        QVERIFY(program.waitForStarted(answeredWithinMs));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        QVERIFY(!playerOnTheBus());
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(!said.contains(QStringLiteral("bus"), Qt::CaseInsensitive) &&
+                     !said.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
+                 qPrintable(said));
     }
 
     // "Open with" in the file manager, or the command again in a terminal: the running player
