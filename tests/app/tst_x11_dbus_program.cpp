@@ -347,6 +347,32 @@ private Q_SLOTS:
         QCOMPARE(storedList(config.path()), (QStringList{tracks_.at(0), tracks_.at(2)}));
     }
 
+    // The name is held by something that does not take files: the start says so and ends,
+    // rather than running as a second player beside it.
+    void nameHeldByOneThatDoesNotAnswer()
+    {
+        QDBusConnection squatter =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
+        QVERIFY(squatter.registerService(busName));
+        QTemporaryDir config;
+        ProgramRun run = X11ProgramRun(config.path());
+        run.onTheTestsBus = true;
+        run.captureErrors = true;
+        run.arguments = QStringList{tracks_.at(0)};
+        QProcess program;
+        StartProgram(program, run);
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        squatter.unregisterService(busName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("brisvane: the running player did not answer")),
+                 qPrintable(said));
+        QCOMPARE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
     // A second start without files brings back the window hidden in the notification area.
     void secondStartBringsTheWindowBack()
     {
