@@ -235,6 +235,15 @@ private Q_SLOTS:
             playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
             urlOf(tracks_.at(0)), answeredWithinMs);
 
+        // A position set for the current track (by its id), and a seek relative to it.
+        playerctl({QStringLiteral("position"), QStringLiteral("30")});
+        QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() >= 30.0,
+                                 answeredWithinMs);
+        playerctl({QStringLiteral("position"), QStringLiteral("10-")});
+        QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() < 29.0,
+                                 answeredWithinMs);
+        QVERIFY(playerctl({QStringLiteral("position")}).toDouble() >= 20.0);
+
         playerctl({QStringLiteral("stop")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"),
                                   answeredWithinMs);
