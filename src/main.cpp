@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 #include "app/display_connection.h"
 #include "app/form1.h"
+#include "app/one_running_player.h"
 #include "app/program_folder.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
+#include "desktop/mpris_service.h"
+#include "desktop/window_media_controls.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/desktop_hot_keys.h"
@@ -14,14 +17,13 @@
 #include "platform/url_opener.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> status = AnswerInformationRequest(ArgumentsOf(argc, argv))) {
         return *status;
     }
-    // Opened before the toolkit: the store reads its list ahead meanwhile.
-    SettingsStore settings;
     // In a Wayland session the window goes to XWayland where there is one: only there can it
     // tell that it was minimised, and so hide in the notification area.
     ApplyPreferredPlatform();
@@ -33,6 +35,19 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = RefuseUnknownOption(ArgumentsOf(argc, argv))) {
         return *status;
     }
+    const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
+    TellNamesLeftOut(line);
+    const QStringList paths = AbsolutePaths(line.paths);
+
+    // One running player: a copy already running takes the paths, and this start ends before
+    // it opens the settings that the running copy owns.
+    MprisService mediaControls(QDBusConnection::sessionBus());
+    if (const std::optional<int> status = HandOverToTheRunningPlayer(mediaControls, paths)) {
+        return *status;
+    }
+
+    // The store reads its list ahead while the window is being built.
+    SettingsStore settings;
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;
@@ -54,6 +69,13 @@ int main(int argc, char *argv[])
         // Asked to end while loading (a handler let the termination signal in): already stored.
         return 0;
     }
+    WindowMediaControls windowControls(form);
+    // Added after the stored list, by the pump once it runs; then what a second start handed
+    // over meanwhile.
+    if (!paths.isEmpty()) {
+        windowControls.open(paths);
+    }
+    const MediaControlsAnswered answered(mediaControls, windowControls);
     // As the start-up window, it is shown as soon as its load handler has returned; Timer1's
     // first tick, 10 ms later, registers the hot keys and enters the pump.
     form.show();

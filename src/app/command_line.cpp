@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <QDir>
 #include <QStringDecoder>
 #include <cstdio>
 
@@ -63,6 +64,23 @@ CommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         }
     }
     return line;
+}
+
+QStringList AbsolutePaths(const QStringList &paths)
+{
+    QStringList absolute;
+    for (const QString &path : paths) {
+        absolute.append(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    }
+    return absolute;
+}
+
+void TellNamesLeftOut(const CommandLine &line)
+{
+    if (line.namesLeftOut > 0) {
+        std::fprintf(stderr, "brisvane: %d name(s) left out: not valid UTF-8.\n",
+                     line.namesLeftOut);
+    }
 }
 
 QString CommandLineHelp()

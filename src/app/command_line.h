@@ -28,6 +28,12 @@ struct CommandLine {
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<QByteArray> &arguments);
 [[nodiscard]] std::vector<QByteArray> ArgumentsOf(int argc, char *argv[]);
 
+// The paths made absolute against the working folder (the running player that may take them
+// has a working folder of its own).
+[[nodiscard]] QStringList AbsolutePaths(const QStringList &paths);
+// Says on standard error that names were left out, if any were.
+void TellNamesLeftOut(const CommandLine &line);
+
 [[nodiscard]] QString CommandLineHelp();
 [[nodiscard]] QString CommandLineVersion();
 

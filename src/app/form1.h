@@ -97,6 +97,9 @@ public:
     void ProcessMessages();
     // Queues a hot-key message for the pump (called by the X11 key-grab filter).
     void PostHotKey(int id);
+    // Queues a request of the desktop's media controls for the pump, as a hot-key message is
+    // queued: it runs between the pump's rounds, never inside a handler that is showing a box.
+    void PostDesktopRequest(std::function<void()> request);
 
     // ---- Track choice and transport ----
     // How a choice ended: a file was handed to the player (which may yet fail to play it), or
@@ -171,6 +174,11 @@ public:
     [[nodiscard]] Services &services() { return services_; }
     [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }
 
+Q_SIGNALS:
+    // The player started or stopped running, or took a new file: what the desktop's media
+    // controls show may have changed.
+    void TransportChanged();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -202,6 +210,7 @@ private:
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();
     QList<int> pendingHotKeys_;
+    QList<std::function<void()>> pendingDesktopRequests_;
     // The system-wide hot keys; made by the deferred start-up step.
     std::unique_ptr<HotKeys> hotKeys_;
     // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
@@ -228,5 +237,6 @@ private:
     void WaitForMessage();
     [[nodiscard]] std::optional<int> TakeHotKeyMessage();
     void RunHotKeyHandler(int slot);
+    void RunDesktopRequest();
     void ProcessPendingEvents();
 };

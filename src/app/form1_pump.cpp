@@ -66,6 +66,10 @@ void Form1::ProcessMessages()
                 report.reached(106 + 4 * (slot - 1));
                 report.at(108 + 4 * (slot - 1), [&] { RunHotKeyHandler(slot); });
             }
+        } else {
+            // A request of the desktop's media controls is a message of the same kind: at most
+            // one per round, and only when no hot key took the round.
+            report.at(125, [&] { RunDesktopRequest(); });
         }
         if (ended_) {
             return;
@@ -79,10 +83,30 @@ void Form1::PostHotKey(int id)
     pendingHotKeys_.append(id);
 }
 
+void Form1::PostDesktopRequest(std::function<void()> request)
+{
+    pendingDesktopRequests_.append(std::move(request));
+    // Posted from outside the event processing, it must not wait for the next event to come.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->wakeUp();
+    }
+}
+
+void Form1::RunDesktopRequest()
+{
+    if (pendingDesktopRequests_.isEmpty()) {
+        return;
+    }
+    const std::function<void()> request = pendingDesktopRequests_.takeFirst();
+    if (request) {
+        request();
+    }
+}
+
 void Form1::WaitForMessage()
 {
-    // A hot-key message queued while a handler ran is a new message: do not wait past it.
-    if (!pendingHotKeys_.isEmpty()) {
+    // A message queued while a handler ran is a new message: do not wait past it.
+    if (!pendingHotKeys_.isEmpty() || !pendingDesktopRequests_.isEmpty()) {
         return;
     }
     // Blocks until something arrives (an X event, a timer, a posted event, an exit request);

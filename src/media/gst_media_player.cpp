@@ -97,6 +97,7 @@ public:
     void load(const QString &path) override
     {
         failed_ = false;
+        tags_ = {};
         const bool renderable = isRenderableLocalFile(path);
         dropPipeline(renderable);
         hasAudio_ = false;
@@ -302,6 +303,12 @@ public:
 
     [[nodiscard]] bool playbackFailed() const override { return failed_; }
 
+    [[nodiscard]] StreamTags tags() override
+    {
+        readBus();
+        return tags_;
+    }
+
     void setEndOfStreamHandler(std::function<void()> handler) override
     {
         endOfStream_.setHandler(std::move(handler));
@@ -404,6 +411,9 @@ private:
                 fail();
             }
             break;
+        case GST_MESSAGE_TAG:
+            takeTags(message);
+            break;
         case GST_MESSAGE_WARNING:
             // Without a sound server the default sink falls back to a silent one and says so
             // only here.
@@ -412,6 +422,28 @@ private:
         default:
             break;
         }
+    }
+
+    // Several elements tell tags (the parser, the decoder, the sink): the first to name a
+    // field keeps it.
+    void takeTags(GstMessage *message)
+    {
+        GstTagList *list = nullptr;
+        gst_message_parse_tag(message, &list);
+        if (list == nullptr) {
+            return;
+        }
+        const auto take = [list](const char *tag, QString &field) {
+            gchar *value = nullptr;
+            if (field.isEmpty() && gst_tag_list_get_string(list, tag, &value)) {
+                field = QString::fromUtf8(value).trimmed();
+            }
+            g_free(value);
+        };
+        take(GST_TAG_TITLE, tags_.title);
+        take(GST_TAG_ARTIST, tags_.artist);
+        take(GST_TAG_ALBUM, tags_.album);
+        gst_tag_list_unref(list);
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -515,8 +547,10 @@ private:
 
     bool waitForPreroll(const QString &path)
     {
-        const auto filter = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
-                                                        GST_MESSAGE_WARNING | GST_MESSAGE_EOS);
+        // The stream's tags come before its first samples: kept, not dropped with the rest.
+        const auto filter =
+            static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                        GST_MESSAGE_WARNING | GST_MESSAGE_EOS | GST_MESSAGE_TAG);
         const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(prerollLimit / 1000);
         for (;;) {
             const gint64 left = deadline - g_get_monotonic_time();
@@ -603,6 +637,8 @@ private:
     // The file could not be played: it did not render, or its stream stopped on an error. It
     // counts as ended, and the end-of-stream handler is told so.
     bool failed_ = false;
+    // What the stream has told of itself since the load.
+    StreamTags tags_;
 
     // Never inside a member call or the bus dispatch: the handler may well load the next file,
     // which drops this pipeline and its bus.

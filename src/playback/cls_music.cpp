@@ -189,6 +189,11 @@ bool clsMusic::HoldsSoundStream() const
     return player_ && player_->holdsSoundStream();
 }
 
+StreamTags clsMusic::Tags()
+{
+    return player_ ? player_->tags() : StreamTags{};
+}
+
 bool clsMusic::PlaybackFailed() const
 {
     return player_ ? player_->playbackFailed() : failedWithoutPlayer_;

@@ -65,6 +65,9 @@ public:
     // True while the pipeline is prerolled and so holds its sound stream open: playing, paused,
     // or a new file waiting at its start. A stopped sound file gives its stream back.
     [[nodiscard]] bool HoldsSoundStream() const;
+    // Title, artist and album from the loaded file's stream; empty before a file, and for a
+    // stream without them.
+    [[nodiscard]] StreamTags Tags();
 
     // True when the file last given to FileName could not be played: it could not be rendered
     // (not a readable media file, or nothing to render it with), or its stream stopped on an

@@ -172,6 +172,8 @@ void Form1::StopAfterFailedChoices()
 
 void Form1::SyncPollTimer(bool playerRunning)
 {
+    // Every change of the player's running state, and every new file, passes here.
+    Q_EMIT TransportChanged();
     if (PollEnabled && playerRunning) {
         if (!tmrTimer->isActive()) {
             tmrTimer->start();

@@ -19,6 +19,15 @@ struct PlayerSettings {
     double rate = 1.0;
 };
 
+// What the loaded file's stream says of itself; empty where it says nothing.
+struct StreamTags {
+    QString title;
+    QString artist;
+    QString album;
+
+    friend bool operator==(const StreamTags &, const StreamTags &) = default;
+};
+
 // The media engine behind clsMusic: one pipeline per file, and what it reports. clsMusic keeps
 // the rules that do not depend on the engine (clamping, Play from the end restarts, what a
 // getter answers with nothing loaded, the running calls); the engine plays. The program's
@@ -55,6 +64,10 @@ public:
     virtual void volumeChanged() = 0;
     virtual void balanceChanged() = 0;
     virtual void rateChanged() = 0;
+
+    // The tags of the loaded file's stream, as far as they have been read; a new load clears
+    // them.
+    [[nodiscard]] virtual StreamTags tags() = 0;
 
     // The pipeline is prerolled and so holds its sound stream open.
     [[nodiscard]] virtual bool holdsSoundStream() const = 0;

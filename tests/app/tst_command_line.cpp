@@ -63,6 +63,38 @@ private Q_SLOTS:
         QVERIFY(CommandLineVersion().startsWith(QStringLiteral("brisvane (Brisvane Software) 1.")));
     }
 
+    // Paths handed to a running player mean what they meant in the folder they were typed in.
+    void absolutePaths_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("absolute"); // below the working folder, "/" for none
+        QTest::newRow("a name") << "a.flac"
+                                << "/work/a.flac";
+        QTest::newRow("a folder and a name") << "Live/b.flac"
+                                             << "/work/Live/b.flac";
+        QTest::newRow("dots folded") << "./Live/../c.flac"
+                                     << "/work/c.flac";
+        QTest::newRow("absolute stays") << "/music/d.flac"
+                                        << "/music/d.flac";
+        QTest::newRow("doubled separators folded") << "/music//e.flac"
+                                                   << "/music/e.flac";
+    }
+
+    void absolutePaths()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, absolute);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
+        const QStringList made = AbsolutePaths({given});
+        QDir::setCurrent(before);
+        const QString expected =
+            absolute.startsWith(QStringLiteral("/work/")) ? dir.path() + absolute : absolute;
+        QCOMPARE(made, QStringList{expected});
+    }
+
     // The real program, as the user types it: help and version need no display and leave no
     // settings behind; an unknown option is refused with status 2.
     void theProgramAnswers_data()

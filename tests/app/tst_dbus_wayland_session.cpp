@@ -97,6 +97,8 @@ private:
         run.environment = session.clientEnvironment();
         run.environment.insert(sound_->clientEnvironment());
         run.captureErrors = captureErrors;
+        // The portal that the test plays is on the test's bus.
+        run.onTheTestsBus = true;
         StartProgram(program, run);
         QVERIFY(program.waitForStarted(10000));
     }

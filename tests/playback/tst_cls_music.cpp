@@ -159,6 +159,31 @@ private Q_SLOTS:
         QVERIFY(std::abs(player.duration() - 1.0) < 0.02);
     }
 
+    // Title, artist and album come from the stream's own tags, are there as soon as the file
+    // has loaded, and go with it: a file without them, or none yet, gives empty texts.
+    void tagsOfTheLoadedStream()
+    {
+        const QString tagged = path(QStringLiteral("tagged.flac"));
+        QVERIFY(flac_fixture::makeFlac(tagged, {.durationMs = 300,
+                                                .title = QStringLiteral("Überture in A"),
+                                                .artist = QStringLiteral("The Quartet"),
+                                                .album = QStringLiteral("Live at the Hall")}));
+        clsMusic player(realTimePlayers);
+        QCOMPARE(player.Tags(), StreamTags{});
+        player.setFileName(tagged);
+        QCOMPARE(player.Tags().title, QStringLiteral("Überture in A"));
+        QCOMPARE(player.Tags().artist, QStringLiteral("The Quartet"));
+        QCOMPARE(player.Tags().album, QStringLiteral("Live at the Hall"));
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.Position(), player.duration(), 5000);
+        QCOMPARE(player.Tags().title, QStringLiteral("Überture in A"));
+
+        player.setFileName(shortTrack_);
+        QCOMPARE(player.Tags(), StreamTags{});
+        player.setFileName(path(QStringLiteral("missing.flac")));
+        QCOMPARE(player.Tags(), StreamTags{});
+    }
+
     void pauseGivesTwoAndResumesWhereItWas()
     {
         clsMusic player(realTimePlayers);

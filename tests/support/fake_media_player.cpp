@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <gst/gst.h>
 
-FakeMediaPlayer::FakeMediaPlayer(const PlayerSettings &settings, QHash<QString, double> lengths)
+FakeMediaPlayer::FakeMediaPlayer(const PlayerSettings &settings, QHash<QString, double> lengths,
+                                 QHash<QString, StreamTags> tags)
     : settings_(settings)
     , lengths_(std::move(lengths))
+    , tags_(std::move(tags))
 {
 }
 
 void FakeMediaPlayer::load(const QString &path)
 {
     length_ = lengths_.value(path, defaultLength);
+    tagsOfLoaded_ = tags_.value(path);
     loaded_ = length_ > 0.0;
     position_ = 0.0;
     state_ = 0;

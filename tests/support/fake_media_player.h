@@ -15,7 +15,9 @@ class FakeMediaPlayer final : public MediaPlayer {
 public:
     static constexpr double defaultLength = 1.0;
 
-    FakeMediaPlayer(const PlayerSettings &settings, QHash<QString, double> lengths);
+    // tags: what each file's stream tells of itself (none when not given).
+    FakeMediaPlayer(const PlayerSettings &settings, QHash<QString, double> lengths,
+                    QHash<QString, StreamTags> tags = {});
 
     // Plays on for the given seconds (while playing), at most to the end of the track.
     void advance(double seconds);
@@ -42,11 +44,14 @@ public:
     void rateChanged() override {}
     [[nodiscard]] bool holdsSoundStream() const override { return loaded_ && !released_; }
     [[nodiscard]] bool playbackFailed() const override { return failed_; }
+    [[nodiscard]] StreamTags tags() override { return loaded_ ? tagsOfLoaded_ : StreamTags{}; }
     void setEndOfStreamHandler(std::function<void()> handler) override;
 
 private:
     const PlayerSettings &settings_;
     const QHash<QString, double> lengths_;
+    const QHash<QString, StreamTags> tags_;
+    StreamTags tagsOfLoaded_;
     bool loaded_ = false;
     double length_ = 0.0;
     double position_ = 0.0;

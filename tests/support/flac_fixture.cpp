@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <gst/gst.h>
 #include <sys/stat.h>
 
@@ -12,7 +13,8 @@ namespace {
 constexpr int bufferMs = 10;
 
 // Runs a pipeline description to its end; false on an error or when it does not end in time.
-bool runToEnd(const QString &description)
+bool runToEnd(const QString &description,
+              const std::function<void(GstElement *)> &prepare = nullptr)
 {
     gst_init(nullptr, nullptr);
     GError *error = nullptr;
@@ -23,6 +25,9 @@ bool runToEnd(const QString &description)
             gst_object_unref(pipeline);
         }
         return false;
+    }
+    if (prepare) {
+        prepare(pipeline);
     }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(pipeline);
@@ -55,14 +60,30 @@ bool makeFlac(const QString &path, const Tone &tone)
     const QString description =
         QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.3 num-buffers=%2 "
                        "samplesperbuffer=%3 ! audio/x-raw,format=S16LE,rate=%4,channels=%5 ! "
-                       "audioconvert ! flacenc ! filesink location=%6")
+                       "audioconvert ! flacenc name=encoder ! filesink location=%6")
             .arg(tone.frequencyHz)
             .arg(buffers)
             .arg(samplesPerBuffer)
             .arg(tone.sampleRate)
             .arg(tone.channels)
             .arg(quotedLocation(path));
-    return runToEnd(description) && QFile(path).size() > 0;
+    const auto writeTags = [&tone](GstElement *pipeline) {
+        GstElement *encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder");
+        if (encoder == nullptr) {
+            return;
+        }
+        const auto add = [encoder](const char *tag, const QString &value) {
+            if (!value.isEmpty()) {
+                gst_tag_setter_add_tags(GST_TAG_SETTER(encoder), GST_TAG_MERGE_REPLACE, tag,
+                                        value.toUtf8().constData(), nullptr);
+            }
+        };
+        add(GST_TAG_TITLE, tone.title);
+        add(GST_TAG_ARTIST, tone.artist);
+        add(GST_TAG_ALBUM, tone.album);
+        gst_object_unref(encoder);
+    };
+    return runToEnd(description, writeTags) && QFile(path).size() > 0;
 }
 
 bool makeEmpty(const QString &path)

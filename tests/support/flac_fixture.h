@@ -12,6 +12,10 @@ struct Tone {
     int frequencyHz = 440;
     int channels = 2;
     int sampleRate = 44100;
+    // Tags written into the file's comments; none where empty.
+    QString title = {};
+    QString artist = {};
+    QString album = {};
 };
 
 // A FLAC file holding exactly durationMs of a sine tone (rounded to whole 10 ms buffers).

@@ -60,6 +60,8 @@ public:
     HotKeysFactory hotKeys;
     // Keys that the fake hot keys refuse to register, as a desktop that does not grant them.
     QSet<QByteArray> refusedHotKeys;
+    // What each file's stream tells of itself to the fake player (nothing if not given).
+    QHash<QString, StreamTags> trackTags;
 
 private:
     [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);

@@ -22,6 +22,10 @@ void StartProgram(QProcess &program, const ProgramRun &run)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), run.platform);
     }
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), run.configHome);
+    if (!run.onTheTestsBus) {
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/no-session-bus"));
+    }
     for (auto entry = run.environment.cbegin(); entry != run.environment.cend(); ++entry) {
         if (entry.value().isEmpty()) {
             environment.remove(entry.key());

@@ -25,6 +25,10 @@ struct ProgramRun {
     QString launcher;
     // Standard error is read by the test instead of passed on to the test's own.
     bool captureErrors = false;
+    // The program joins the test's own session bus (a suite run under dbus-run-session has a
+    // private one). Otherwise it gets an address where no bus answers and runs alone: programs
+    // of suites that run side by side never take one another for the running player.
+    bool onTheTestsBus = false;
 };
 
 // A run on the test's X server (the xcb platform), or on the display given (":N").

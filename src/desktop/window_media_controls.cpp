@@ -1,0 +1,222 @@
+#include "desktop/window_media_controls.h"
+
+#include "app/form1.h"
+#include "app/main_helpers.h"
+#include "playback/cls_music.h"
+#include "playlist/add_folder.h"
+#include "playlist/playlist_scan.h"
+#include "playlist/stored_playlist.h"
+
+#include <QLoggingCategory>
+#include <QRadioButton>
+#include <QSlider>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcControls, "brisvane.controls")
+
+namespace {
+
+const QString flacPattern = QStringLiteral("*.flac");
+constexpr double usPerSecond = 1e6;
+
+qint64 toUs(double seconds)
+{
+    return std::isfinite(seconds) ? std::llround(seconds * usPerSecond) : 0;
+}
+
+} // namespace
+
+WindowMediaControls::WindowMediaControls(Form1 &form, QObject *parent)
+    : QObject(parent)
+    , form_(form)
+{
+    connect(&form_, &Form1::TransportChanged, this, &WindowMediaControls::mayHaveChanged);
+    connect(form_.Slider1, &QSlider::valueChanged, this, &WindowMediaControls::mayHaveChanged);
+    connect(form_.Option1, &QRadioButton::toggled, this, &WindowMediaControls::mayHaveChanged);
+}
+
+void WindowMediaControls::raiseWindow()
+{
+    // As releasing a mouse button over the tray icon brings it back.
+    form_.cSysTray1_MouseUp(1, 0);
+}
+
+void WindowMediaControls::quit()
+{
+    // As closing the window: the shutdown sequence stores the list and ends.
+    form_.PostDesktopRequest([this] { form_.Form_QueryUnload(); });
+}
+
+void WindowMediaControls::playPause()
+{
+    form_.PostDesktopRequest([this] {
+        if (status() == Status::Stopped) {
+            form_.PushButton1_Click(); // as Ctrl+Shift+X
+        } else {
+            form_.PushButton4_Click(); // as Ctrl+Shift+C: pause, or resume
+        }
+    });
+}
+
+void WindowMediaControls::play()
+{
+    form_.PostDesktopRequest([this] {
+        switch (status()) {
+        case Status::Stopped:
+            form_.PushButton1_Click();
+            break;
+        case Status::Paused:
+            form_.PushButton4_Click();
+            break;
+        case Status::Playing:
+            break;
+        }
+    });
+}
+
+void WindowMediaControls::pause()
+{
+    form_.PostDesktopRequest([this] {
+        if (status() == Status::Playing) {
+            form_.PushButton4_Click();
+        }
+    });
+}
+
+void WindowMediaControls::stop()
+{
+    // Ctrl+Shift+V is the start/stop toggle: it stops only what plays (or is paused).
+    form_.PostDesktopRequest([this] {
+        if (status() != Status::Stopped) {
+            form_.PushButton1_Click();
+        }
+    });
+}
+
+void WindowMediaControls::next()
+{
+    form_.PostDesktopRequest([this] { form_.PushButton7_Click(); });
+}
+
+void WindowMediaControls::previous()
+{
+    form_.PostDesktopRequest([this] { form_.PushButton6_Click(); });
+}
+
+void WindowMediaControls::seekTo(qint64 positionUs)
+{
+    if (form_.MusicPlayer) {
+        form_.MusicPlayer->setPosition(static_cast<double>(positionUs) / usPerSecond);
+    }
+}
+
+void WindowMediaControls::open(const QStringList &paths)
+{
+    form_.PostDesktopRequest([this, paths] { addAndPlay(paths); });
+}
+
+void WindowMediaControls::addAndPlay(const QStringList &paths)
+{
+    const int before = form_.ListView1->ListItems().Count();
+    for (const QString &path : paths) {
+        // A folder's scan lets messages run: the program may have been asked to end meanwhile.
+        if (form_.Ended()) {
+            return;
+        }
+        // As a drop leaves it out: a name holding the stored list's separator would come back
+        // split in two.
+        if (!CanBeStoredInPlaylist(path)) {
+            qCWarning(lcControls) << "left out, its name cannot be stored in the list:" << path;
+            continue;
+        }
+        if (IsFolder(path).value_or(false)) {
+            addFolder(path);
+        } else {
+            form_.ListView1_OLEDragDrop({path});
+        }
+    }
+    // Entries may have been cleared while a scan let messages run: only an entry that is
+    // still there is played.
+    if (form_.Ended() || form_.ListView1->ListItems().Count() <= before) {
+        return;
+    }
+    form_.PickedIndex = before + 1;
+    form_.PushButton7_Click();
+}
+
+void WindowMediaControls::addFolder(const QString &folder)
+{
+    // The busy pointer marks the running scan, as the folder button's does: "Clear List" waits.
+    const bool alreadyBusy = form_.MousePointer() == Form1::Pointer::Busy;
+    form_.setMousePointer(Form1::Pointer::Busy);
+    try {
+        AddFolder::ScanFolderTree(folder, flacPattern, PlaylistScanHooks(form_));
+    } catch (const std::exception &error) {
+        qCWarning(lcControls) << "folder not scanned:" << folder << error.what();
+    }
+    if (!alreadyBusy) {
+        form_.setMousePointer(Form1::Pointer::Default);
+    }
+}
+
+MediaControlsHost::Status WindowMediaControls::status()
+{
+    // What the player does, which is what the user hears: the captions can read "Stop
+    // Playing" over a start that ended in a message, and nothing plays then.
+    if (!form_.MusicPlayer) {
+        return Status::Stopped;
+    }
+    switch (form_.MusicPlayer->State()) {
+    case 1:
+        return Status::Playing;
+    case 2:
+        return Status::Paused;
+    default:
+        return Status::Stopped;
+    }
+}
+
+std::optional<MediaControlsHost::Track> WindowMediaControls::currentTrack()
+{
+    if (!form_.MusicPlayer || form_.MusicPlayer->FileName().isEmpty()) {
+        return std::nullopt;
+    }
+    clsMusic &player = *form_.MusicPlayer;
+    const StreamTags tags = player.Tags();
+    Track track;
+    track.path = player.FileName();
+    track.lengthUs = toUs(player.duration());
+    track.title = tags.title;
+    track.artist = tags.artist;
+    track.album = tags.album;
+    return track;
+}
+
+qint64 WindowMediaControls::positionUs()
+{
+    return form_.MusicPlayer ? toUs(form_.MusicPlayer->Position()) : 0;
+}
+
+int WindowMediaControls::volumePercent()
+{
+    return form_.Slider1->value();
+}
+
+void WindowMediaControls::setVolumePercent(int percent)
+{
+    // Moves the slider: its change handler shows, stores and applies the value.
+    form_.Slider1->setValue(percent);
+}
+
+bool WindowMediaControls::shuffle()
+{
+    return form_.Option1->isChecked();
+}
+
+void WindowMediaControls::setShuffle(bool on)
+{
+    QRadioButton *option = on ? form_.Option1 : form_.Option2;
+    if (!option->isChecked()) {
+        option->click();
+    }
+}

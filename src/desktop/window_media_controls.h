@@ -1,0 +1,51 @@
+#pragma once
+
+#include "desktop/media_controls.h"
+
+#include <QObject>
+#include <QStringList>
+
+class Form1;
+
+// The main window as the desktop's media controls (MprisService) see it. Every action is what
+// the matching button or hot key does, with the same messages; the transport actions, the
+// opening of files and the quit wait in the window's pump as hot-key messages do, so that a
+// call that comes while a handler shows a box does not run a second handler inside the first.
+// Reads, the volume, the play order, a seek and raising the window take effect at once.
+class WindowMediaControls final : public QObject, public MediaControlsHost {
+    Q_OBJECT
+public:
+    explicit WindowMediaControls(Form1 &form, QObject *parent = nullptr);
+
+    void raiseWindow() override;
+    void quit() override;
+    void playPause() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seekTo(qint64 positionUs) override;
+    void open(const QStringList &paths) override;
+
+    [[nodiscard]] Status status() override;
+    [[nodiscard]] std::optional<Track> currentTrack() override;
+    [[nodiscard]] qint64 positionUs() override;
+    [[nodiscard]] int volumePercent() override;
+    void setVolumePercent(int percent) override;
+    [[nodiscard]] bool shuffle() override;
+    void setShuffle(bool on) override;
+
+Q_SIGNALS:
+    // What the controls show may have changed: the transport, the entry, the volume slider or
+    // the play order.
+    void mayHaveChanged();
+
+private:
+    // Files as a drop adds them, folders as "Add All FLAC File(s) In Folder" scans them; then
+    // the first entry added plays, as "Next" plays a picked entry.
+    void addAndPlay(const QStringList &paths);
+    void addFolder(const QString &folder);
+
+    Form1 &form_;
+};

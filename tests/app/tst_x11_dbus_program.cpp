@@ -1,0 +1,415 @@
+// The real program on the virtual desktop and a private session bus, driven as the desktop
+// drives it: playerctl for the media keys and the sound menu, a second start from the file
+// manager or a terminal. What counts is what the user meets: the status and metadata the
+// controls show, the settings and the list in the files on disk, the process ending, and the
+// window's map state on the X server.
+#include "app/settings_store.h"
+#include "playlist/stored_playlist.h"
+#include "support/flac_fixture.h"
+#include "support/program_run.h"
+#include "support/x11_other_client.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
+const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QByteArray windowTitle = "Brisvane Software";
+constexpr int answeredWithinMs = 10000;
+constexpr int secondStartEndsWithinMs = 2000;
+
+// playerctl on the suite's bus, speaking to this player only; its printed answer.
+QString playerctl(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("playerctl"),
+               QStringList{QStringLiteral("--player=brisvane")} + arguments);
+    if (!tool.waitForFinished(5000)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return QStringLiteral("(playerctl did not answer)");
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+bool playerOnTheBus()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName).value();
+}
+
+QString urlOf(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+// A value of the program's settings file as it is on disk (read only: nothing is written).
+QString storedSetting(const QString &configHome, const QString &key)
+{
+    QSettings file(ProgramSettingsPath(configHome), QSettings::IniFormat);
+    file.beginGroup(SettingsStore::section);
+    return file.value(key).toString();
+}
+
+QStringList storedList(const QString &configHome)
+{
+    return SettingsStore(ProgramSettingsPath(configHome)).readList().entries;
+}
+
+// The track changes that the player's object tells the bus (PropertiesChanged with Metadata).
+class MetadataChanges : public QObject {
+    Q_OBJECT
+public:
+    MetadataChanges()
+    {
+        QDBusConnection::sessionBus().connect(
+            busName, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"), this, SLOT(receive(QDBusMessage)));
+    }
+    QStringList urls;
+
+public Q_SLOTS:
+    void receive(const QDBusMessage &message)
+    {
+        QVariantMap changed;
+        message.arguments().value(1).value<QDBusArgument>() >> changed;
+        if (!changed.contains(QStringLiteral("Metadata"))) {
+            return;
+        }
+        QVariantMap metadata;
+        changed.value(QStringLiteral("Metadata")).value<QDBusArgument>() >> metadata;
+        urls.append(metadata.value(QStringLiteral("xesam:url")).toString());
+    }
+};
+
+} // namespace
+
+class X11DbusProgramTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir music_;
+    QStringList tracks_;
+    QString albumTrack_;
+
+    // Starts the player on the suite's bus with the list stored, in order, at volume 80, with
+    // the arguments given from the music folder; waits until the desktop's controls reach it.
+    bool startPlayer(QProcess &program, const QString &configHome, const QStringList &list,
+                     const QStringList &arguments = {})
+    {
+        const QString settingsPath = ProgramSettingsPath(configHome);
+        {
+            SettingsStore settings(settingsPath);
+            settings.writeList(JoinStoredPlaylist(list));
+            settings.write(keys::option1, QStringLiteral("0"));
+            settings.write(keys::option2, QStringLiteral("1"));
+            settings.write(keys::volumeLevel, QStringLiteral("80"));
+        }
+        ProgramRun run = X11ProgramRun(configHome);
+        run.onTheTestsBus = true;
+        run.arguments = arguments;
+        program.setWorkingDirectory(music_.path());
+        StartProgram(program, run);
+        const QStringList answers{QStringLiteral("Stopped"), QStringLiteral("Playing"),
+                                  QStringLiteral("Paused")};
+        return program.waitForStarted(answeredWithinMs) &&
+               QTest::qWaitFor(
+                   [&] { return answers.contains(playerctl({QStringLiteral("status")})); },
+                   answeredWithinMs);
+    }
+
+    static void endPlayer(QProcess &program)
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        }
+    }
+
+    // A second start, from the folder given, with the arguments given: how long it took to end.
+    static qint64 secondStart(const QString &folder, const QStringList &arguments,
+                              const QString &configHome, int &status)
+    {
+        ProgramRun run = X11ProgramRun(configHome);
+        run.onTheTestsBus = true;
+        run.arguments = arguments;
+        QProcess second;
+        second.setWorkingDirectory(folder);
+        QElapsedTimer clock;
+        clock.start();
+        StartProgram(second, run);
+        if (!second.waitForFinished(answeredWithinMs)) {
+            endPlayer(second);
+            status = -1;
+            return clock.elapsed();
+        }
+        status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+        return clock.elapsed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
+                 "runs on a real X server (scripts/with-virtual-desktop.sh)");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
+                 "runs on a private session bus (dbus-run-session)");
+        QVERIFY(!playerOnTheBus());
+        QVERIFY(music_.isValid());
+        // Long enough that none ends while the test looks at it.
+        const QStringList names{QStringLiteral("one.flac"), QStringLiteral("two.flac"),
+                                QStringLiteral("three.flac"), QStringLiteral("four.flac")};
+        for (const QString &name : names) {
+            tracks_.append(music_.filePath(name));
+        }
+        QVERIFY(flac_fixture::makeFlac(tracks_.at(0), {.durationMs = 60000,
+                                                       .title = QStringLiteral("First Light"),
+                                                       .artist = QStringLiteral("The Quartet")}));
+        for (qsizetype i = 1; i < tracks_.size(); ++i) {
+            QVERIFY(flac_fixture::makeFlac(tracks_.at(i), {.durationMs = 60000}));
+        }
+        // A folder of an album: its FLAC files are added, nothing else.
+        QVERIFY(QDir(music_.path()).mkdir(QStringLiteral("album")));
+        albumTrack_ = music_.filePath(QStringLiteral("album/five.flac"));
+        QVERIFY(flac_fixture::makeFlac(albumTrack_, {.durationMs = 60000}));
+        QVERIFY(flac_fixture::makeText(music_.filePath(QStringLiteral("album/notes.txt"))));
+    }
+
+    void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(!playerOnTheBus(), answeredWithinMs); }
+
+    // The transport, the metadata, the volume, the play order, opening a file and quitting, as
+    // the desktop's controls do them.
+    void theDesktopControlsThePlayer()
+    {
+        QTemporaryDir config;
+        QProcess program;
+        const QStringList list = tracks_.mid(0, 3);
+        QVERIFY(startPlayer(program, config.path(), list));
+        MetadataChanges changes;
+
+        QCOMPARE(playerctl({QStringLiteral("play")}), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                 urlOf(tracks_.at(0)));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+                 QStringLiteral("First Light"));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:artist")}),
+                 QStringLiteral("The Quartet"));
+        QTRY_VERIFY_WITH_TIMEOUT(changes.urls.contains(urlOf(tracks_.at(0))), answeredWithinMs);
+
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"),
+                                  answeredWithinMs);
+        playerctl({QStringLiteral("play-pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+
+        playerctl({QStringLiteral("next")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+            urlOf(tracks_.at(1)), answeredWithinMs);
+        // No title in its stream: the file's name.
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+                 QStringLiteral("two.flac"));
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        // The change of track is told, without being asked.
+        QTRY_VERIFY_WITH_TIMEOUT(changes.urls.contains(urlOf(tracks_.at(1))), answeredWithinMs);
+
+        playerctl({QStringLiteral("previous")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+            urlOf(tracks_.at(0)), answeredWithinMs);
+
+        // A position set for the current track (by its id), and a seek relative to it.
+        playerctl({QStringLiteral("position"), QStringLiteral("30")});
+        QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() >= 30.0,
+                                 answeredWithinMs);
+        playerctl({QStringLiteral("position"), QStringLiteral("10-")});
+        QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() < 29.0,
+                                 answeredWithinMs);
+        QVERIFY(playerctl({QStringLiteral("position")}).toDouble() >= 20.0);
+
+        playerctl({QStringLiteral("stop")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"),
+                                  answeredWithinMs);
+
+        QCOMPARE(storedSetting(config.path(), keys::volumeLevel), QStringLiteral("80"));
+        QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.8);
+        playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
+        QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::volumeLevel),
+                                  QStringLiteral("50"), answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.5);
+
+        QCOMPARE(playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+        playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+        QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::option1), QStringLiteral("1"),
+                                  answeredWithinMs);
+        QCOMPARE(storedSetting(config.path(), keys::option2), QStringLiteral("0"));
+        QCOMPARE(playerctl({QStringLiteral("shuffle")}), QStringLiteral("On"));
+
+        // A file opened from the sound menu joins the list and plays.
+        playerctl({QStringLiteral("open"), urlOf(tracks_.at(3))});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+            urlOf(tracks_.at(3)), answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+
+        // Quit ends the program as closing its window does: the list is on disk.
+        const QDBusMessage quit = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(busName, objectPath,
+                                           QStringLiteral("org.mpris.MediaPlayer2"),
+                                           QStringLiteral("Quit")),
+            QDBus::Block, answeredWithinMs);
+        QCOMPARE(quit.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // "brisvane FILE FOLDER": after the stored list, the file as a drop adds it, the folder as
+    // the folder button scans it; the first one added plays.
+    void commandLineFilesJoinTheRestoredList()
+    {
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)},
+                            {QStringLiteral("two.flac"), QStringLiteral("album")}));
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                 urlOf(tracks_.at(1)));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()),
+                 (QStringList{tracks_.at(0), tracks_.at(1), albumTrack_}));
+    }
+
+    // Without a session bus the program runs as it always did, and says nothing of it.
+    void withoutASessionBusItRunsAlone()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        ProgramRun run = X11ProgramRun(config.path());
+        run.captureErrors = true; // and no bus: onTheTestsBus stays false
+        QProcess program;
+        StartProgram(program, run);
+        QVERIFY(program.waitForStarted(answeredWithinMs));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        QVERIFY(!playerOnTheBus());
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(!said.contains(QStringLiteral("bus"), Qt::CaseInsensitive) &&
+                     !said.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
+                 qPrintable(said));
+    }
+
+    // "Open with" in the file manager, or the command again in a terminal: the running player
+    // takes the file and plays it; the second start ends at once, touching no settings.
+    void secondStartHandsItsFileOver()
+    {
+        QTemporaryDir config;
+        QTemporaryDir configOfTheSecond;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)}));
+
+        int status = -2;
+        // Named relative to the second start's working folder.
+        const qint64 took = secondStart(music_.path(), {QStringLiteral("three.flac")},
+                                        configOfTheSecond.path(), status);
+        QCOMPARE(status, 0);
+        QVERIFY2(took < secondStartEndsWithinMs, qPrintable(QString::number(took)));
+        QCOMPARE(QDir(configOfTheSecond.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+            urlOf(tracks_.at(2)), answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()), (QStringList{tracks_.at(0), tracks_.at(2)}));
+    }
+
+    // The name is held by something that does not take files: the start says so and ends,
+    // rather than running as a second player beside it.
+    void nameHeldByOneThatDoesNotAnswer()
+    {
+        QDBusConnection squatter =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
+        QVERIFY(squatter.registerService(busName));
+        QTemporaryDir config;
+        ProgramRun run = X11ProgramRun(config.path());
+        run.onTheTestsBus = true;
+        run.captureErrors = true;
+        run.arguments = QStringList{tracks_.at(0)};
+        QProcess program;
+        StartProgram(program, run);
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        squatter.unregisterService(busName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("brisvane: the running player did not answer")),
+                 qPrintable(said));
+        QCOMPARE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    // A second start without files brings back the window hidden in the notification area.
+    void secondStartBringsTheWindowBack()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)}));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowminimize"), QString::number(window)});
+        QTRY_COMPARE_WITH_TIMEOUT(x11.mapState(window), X11OtherClient::MapState::Unmapped,
+                                  answeredWithinMs);
+
+        int status = -2;
+        const qint64 took = secondStart(music_.path(), {}, config.path(), status);
+        QCOMPARE(status, 0);
+        QVERIFY2(took < secondStartEndsWithinMs, qPrintable(QString::number(took)));
+        QTRY_VERIFY_WITH_TIMEOUT(x11.isViewable(window), answeredWithinMs);
+
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(X11DbusProgramTest)
+#include "tst_x11_dbus_program.moc"

@@ -1,0 +1,354 @@
+// The main window as the desktop's media controls see it: each request does what its button or
+// hot key does, waits in the pump as a hot-key message does, and what the controls read comes
+// from the window and its player. Offscreen, with the fake player.
+#include "app/app_title.h"
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "desktop/controls.h"
+#include "desktop/window_media_controls.h"
+#include "playback/cls_music.h"
+#include "playlist/stored_playlist.h"
+#include "support/fake_media_player.h"
+#include "support/form_harness.h"
+#include "support/pump_script.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+using Status = MediaControlsHost::Status;
+
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+
+QString playing(Form1 &form)
+{
+    return form.MusicPlayer ? form.MusicPlayer->FileName() : QString();
+}
+
+} // namespace
+
+class WindowMediaControlsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_;
+
+    // Three tracks in order, the first selected, the player made as the start-up makes it.
+    void prepare(Form1 &form, const QStringList &entries)
+    {
+        setApplicationTitle(QStringLiteral("Brisvane"));
+        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+        SetOptionValue(form.Option2, true);
+        for (const QString &entry : entries) {
+            form.ListView1->ListItems().Add(entry);
+        }
+        if (!entries.isEmpty()) {
+            form.ListView1->ListItems().Item(1).setSelected(true);
+        }
+        form.PickedFromList = true;
+    }
+
+    // Runs the script inside the window's pump, then closes the window.
+    static void runInThePump(Form1 &form, PumpScript &script)
+    {
+        script.start([&form] { form.close(); });
+        form.Timer1_Timer();
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(script.finished());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("t%1.flac").arg(i));
+            QVERIFY(MakeStandInTrack(path));
+            tracks_.append(path);
+        }
+    }
+
+    void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
+
+    // The transport as a media key or the shell's sound menu drives it.
+    void transportRequests()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        const auto captions = [&form] {
+            return QStringList{form.PushButton1->text(), form.PushButton4->text()};
+        };
+
+        PumpScript script;
+        script
+            .check(QStringLiteral("stopped before anything plays"),
+                   [&] { return controls.status() == Status::Stopped; })
+            .step(
+                QStringLiteral("Play starts as Ctrl+Shift+X"), [&] { controls.play(); },
+                [&] { return controls.status() == Status::Playing; })
+            .check(QStringLiteral("the selected entry plays"),
+                   [&] { return playing(form) == tracks_.at(0); })
+            .check(QStringLiteral("captions of the playing state"),
+                   [&] {
+                       return captions() == QStringList{stopCaption, pauseCaption};
+                   })
+            .step(
+                QStringLiteral("Pause pauses as Ctrl+Shift+C"), [&] { controls.pause(); },
+                [&] { return controls.status() == Status::Paused; })
+            .check(QStringLiteral("resume caption"),
+                   [&] {
+                       return captions() == QStringList{stopCaption, resumeCaption};
+                   })
+            .step(
+                QStringLiteral("PlayPause resumes"), [&] { controls.playPause(); },
+                [&] { return controls.status() == Status::Playing; })
+            .step(
+                QStringLiteral("Next plays the next entry"), [&] { controls.next(); },
+                [&] { return playing(form) == tracks_.at(1); })
+            .step(
+                QStringLiteral("Previous plays the one before"), [&] { controls.previous(); },
+                [&] { return playing(form) == tracks_.at(0); })
+            .step(
+                QStringLiteral("PlayPause pauses"), [&] { controls.playPause(); },
+                [&] { return controls.status() == Status::Paused; })
+            .step(
+                QStringLiteral("Stop stops a paused track as Ctrl+Shift+V"),
+                [&] { controls.stop(); },
+                [&] { return controls.status() == Status::Stopped && !form.IsPlaying; })
+            .check(QStringLiteral("captions of the idle state"),
+                   [&] {
+                       return captions() == QStringList{startCaption, pauseCaption};
+                   })
+            // Stopped: neither Pause nor Stop start anything or show "Please start playing
+            // first.", and Play (queued behind them) still runs.
+            .step(
+                QStringLiteral("Pause, Stop, Play while stopped"),
+                [&] {
+                    controls.pause();
+                    controls.stop();
+                    controls.play();
+                },
+                [&] { return controls.status() == Status::Playing; })
+            .step(QStringLiteral("Play while playing"), [&] { controls.play(); })
+            .holds(
+                QStringLiteral("changes nothing"),
+                [&] {
+                    return controls.status() == Status::Playing && playing(form) == tracks_.at(1);
+                },
+                200);
+        runInThePump(form, script);
+        QVERIFY(form.Ended());
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    // A request that comes while a handler shows its box waits until the box is closed, as a
+    // hot key does: no second handler (and no second box) runs inside the first.
+    void requestWaitsForTheBoxOfAHandler()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, {});
+        WindowMediaControls controls(form);
+        QList<int> boxesSeenInsideABox;
+        harness.messages.onShow = [&](const MessageRequest &) {
+            if (boxesSeenInsideABox.isEmpty()) {
+                boxesSeenInsideABox.append(0);
+                controls.next();
+                // As a modal box lets the bus and everything else run.
+                for (int i = 0; i < 5; ++i) {
+                    QCoreApplication::processEvents();
+                }
+                boxesSeenInsideABox.append(int(harness.messages.shown.size()));
+            }
+        };
+
+        PumpScript script;
+        script.step(
+            QStringLiteral("PlayPause on an empty list"), [&] { controls.playPause(); },
+            [&] { return harness.messages.shown.size() == 2; });
+        runInThePump(form, script);
+        QCOMPARE(boxesSeenInsideABox, (QList<int>{0, 1}));
+        QCOMPARE(harness.messages.texts(), (QStringList{QStringLiteral("No files added."),
+                                                        QStringLiteral("No files added.")}));
+    }
+
+    // What the controls read: the entry loaded in the player with its length and its stream's
+    // tags, and where it stands.
+    void currentTrackAndPosition()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        harness.trackLengths.insert(tracks_.at(0), 2.5);
+        harness.trackTags.insert(tracks_.at(0),
+                                 StreamTags{QStringLiteral("Opening"),
+                                            QStringLiteral("The Quartet"), QStringLiteral("Live")});
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        QCOMPARE(controls.currentTrack(), std::nullopt);
+        QCOMPARE(controls.positionUs(), 0);
+
+        QSignalSpy changes(&controls, &WindowMediaControls::mayHaveChanged);
+        form.PushButton1_Click();
+        QVERIFY(!changes.isEmpty());
+        const std::optional<MediaControlsHost::Track> track = controls.currentTrack();
+        QVERIFY(track.has_value());
+        QCOMPARE(track->path, tracks_.at(0));
+        QCOMPARE(track->lengthUs, 2500000);
+        QCOMPARE(track->title, QStringLiteral("Opening"));
+        QCOMPARE(track->artist, QStringLiteral("The Quartet"));
+        QCOMPARE(track->album, QStringLiteral("Live"));
+        harness.fakePlayer()->advance(1.25);
+        QCOMPARE(controls.positionUs(), 1250000);
+        controls.seekTo(2000000);
+        QCOMPARE(form.MusicPlayer->Position(), 2.0);
+
+        // The next entry has no tags: none are carried over.
+        changes.clear();
+        form.PushButton7_Click();
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(controls.currentTrack()->path, tracks_.at(1));
+        QCOMPARE(controls.currentTrack()->title, QString());
+        form.PushButton1_Click(); // stopped where it was: still the entry shown
+        QCOMPARE(controls.status(), Status::Stopped);
+        QCOMPARE(controls.currentTrack()->path, tracks_.at(1));
+    }
+
+    // A volume write moves the master volume slider, which shows, stores and applies it.
+    void volumeWriteIsASliderChange()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        form.Slider1->setValue(80);
+        QSignalSpy changes(&controls, &WindowMediaControls::mayHaveChanged);
+        controls.setVolumePercent(37);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(controls.volumePercent(), 37);
+        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 37"));
+        QCOMPARE(form.MusicPlayer->Volume(), 0); // nothing loaded yet
+        QCOMPARE(harness.reopenSettings()->read(keys::volumeLevel), QStringLiteral("37"));
+    }
+
+    void shuffleWriteClicksTheOption_data()
+    {
+        QTest::addColumn<bool>("randomBefore");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("option1");
+        QTest::addColumn<QString>("option2");
+        QTest::newRow("on from in order") << false << true << "1"
+                                          << "0";
+        QTest::newRow("off from random") << true << false << "0"
+                                         << "1";
+        QTest::newRow("on while on") << true << true << "1"
+                                     << "0";
+    }
+
+    void shuffleWriteClicksTheOption()
+    {
+        QFETCH(bool, randomBefore);
+        QFETCH(bool, on);
+        QFETCH(QString, option1);
+        QFETCH(QString, option2);
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        SetOptionValue(randomBefore ? form.Option1 : form.Option2, true);
+        WindowMediaControls controls(form);
+        QCOMPARE(controls.shuffle(), randomBefore);
+        controls.setShuffle(on);
+        QCOMPARE(controls.shuffle(), on);
+        QCOMPARE(form.Option1->isChecked(), on);
+        QCOMPARE(form.Option2->isChecked(), !on);
+        const std::unique_ptr<SettingsStore> stored = harness.reopenSettings();
+        QCOMPARE(stored->read(keys::option1), option1);
+        QCOMPARE(stored->read(keys::option2), option2);
+    }
+
+    // Files and folders handed over (a second start, OpenUri) are added after what the list
+    // holds, files as a drop adds them and folders as the folder button scans them, and the
+    // first one added plays.
+    void openAddsAndPlaysTheFirstAdded()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("disc 2")));
+        const QString inFolder = folder.filePath(QStringLiteral("a.flac"));
+        const QString deeper = folder.filePath(QStringLiteral("disc 2/b.flac"));
+        QVERIFY(MakeStandInTrack(inFolder));
+        QVERIFY(MakeStandInTrack(deeper));
+        QVERIFY(MakeStandInTrack(folder.filePath(QStringLiteral("cover.txt"))));
+        const QString unstorable = dir_.filePath(QStringLiteral("a||MySeparator12||b.flac"));
+        const QString notThere = dir_.filePath(QStringLiteral("gone.flac"));
+        prepare(form, {tracks_.at(0)});
+        WindowMediaControls controls(form);
+
+        PumpScript script;
+        script.step(
+            QStringLiteral("open"),
+            [&] {
+                controls.open({unstorable, tracks_.at(2), folder.path(), notThere});
+            },
+            [&] { return playing(form) == tracks_.at(2); });
+        runInThePump(form, script);
+        QCOMPARE(form.ListView1->Texts(),
+                 (QStringList{tracks_.at(0), tracks_.at(2), inFolder, deeper, notThere}));
+        QCOMPARE(form.ListView1->SelectedItem().Index(), 2);
+        QCOMPARE(form.PushButton1->text(), stopCaption);
+        QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    // Nothing that can be added: nothing plays, nothing is said.
+    void openWithNothingToAdd()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        QTemporaryDir emptyFolder;
+        prepare(form, {tracks_.at(0)});
+        WindowMediaControls controls(form);
+        PumpScript script;
+        script
+            .step(QStringLiteral("open an empty folder"),
+                  [&] { controls.open({emptyFolder.path()}); })
+            .holds(
+                QStringLiteral("nothing plays"), [&] { return playing(form).isEmpty(); }, 200);
+        runInThePump(form, script);
+        QCOMPARE(form.ListView1->Texts(), QStringList{tracks_.at(0)});
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    // Quit ends the program as closing the window does: the list is stored.
+    void quitStoresTheList()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        PumpScript script;
+        script.step(
+            QStringLiteral("Quit"), [&] { controls.quit(); }, [&] { return form.Ended(); });
+        script.start([] {});
+        form.Timer1_Timer();
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(form.Ended());
+        QCOMPARE(harness.storedListText(), JoinStoredPlaylist(tracks_));
+    }
+};
+
+QTEST_MAIN(WindowMediaControlsTest)
+#include "tst_window_media_controls.moc"
