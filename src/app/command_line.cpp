@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "core/texts.h"
+
 #include <QDir>
 #include <QStringDecoder>
 #include <cstdio>
@@ -99,8 +101,8 @@ QString CommandLineHelp()
 
 QString CommandLineVersion()
 {
-    return QStringLiteral("brisvane (Brisvane Software) %1\n")
-        .arg(QStringLiteral(BRISVANE_VERSION));
+    return QStringLiteral("brisvane (%1) %2\n")
+        .arg(texts::displayName, QStringLiteral(BRISVANE_VERSION));
 }
 
 std::optional<int> AnswerInformationRequest(const std::vector<QByteArray> &arguments)

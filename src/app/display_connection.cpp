@@ -1,5 +1,7 @@
 #include "app/display_connection.h"
 
+#include "core/texts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
@@ -42,7 +44,7 @@ QByteArray NoDisplayMessage(const char *display)
     const QByteArray where = display == nullptr || *display == '\0'
                                  ? QByteArray("DISPLAY is not set")
                                  : QByteArray("DISPLAY is \"") + display + '"';
-    return "Brisvane Software: no display could be opened (" + where +
+    return texts::displayName.toUtf8() + ": no display could be opened (" + where +
            "). The player needs a graphical desktop to show its window.\n";
 }
 

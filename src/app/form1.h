@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "core/texts.h"
 #include "desktop/list_view.h"
 
 #include <QCursor>
@@ -90,7 +91,7 @@ public:
     // logged until a store succeeds again.
     void StorePlaylistAfterChange();
     // The display name: caption, tray tip text and the source of the application title.
-    QString DisplayName = QStringLiteral("Brisvane Software");
+    QString DisplayName = texts::displayName;
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
@@ -160,16 +161,23 @@ public:
     void SyncPollTimer(bool playerRunning);
     bool PumpStop = false;
     std::array<int, 5> HotKeyId{};
-    bool DragActive = false;
-    std::optional<int> DragItem;
-    bool InTrayFlag = false;
     // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
     std::optional<QCursor> MouseIcon;
-    // The list's press arms the click of its release; a drag that moved an entry is not a click.
-    bool ListPressPending = false;
-    bool DragMoved = false;
     // The mouse position in whole-screen pixels (tests put their own here).
     std::function<QPoint()> ScreenCursorPos = [] { return QCursor::pos(); };
+
+    // The list's own mouse handling (playlist/form1_list_mouse.cpp): written by its handlers.
+    struct ListMouseState {
+        bool DragActive = false;
+        std::optional<int> DragItem;
+        // The list's press arms the click of its release; a drag that moved an entry is not a
+        // click.
+        bool ListPressPending = false;
+        bool DragMoved = false;
+    };
+    [[nodiscard]] const ListMouseState &ListMouse() const { return listMouse_; }
+    // The window is hidden in the notification area (desktop/form1_tray.cpp).
+    [[nodiscard]] bool InTrayFlag() const { return inTrayFlag_; }
 
     [[nodiscard]] Services &services() { return services_; }
     [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }
@@ -197,6 +205,8 @@ private:
     bool ListView1_ViewportEvent(QEvent *event);
 
     Services services_;
+    ListMouseState listMouse_;
+    bool inTrayFlag_ = false;
     Pointer mousePointer_ = Pointer::Default;
     std::array<QLabel *, 3> label1_{};
     bool ended_ = false;

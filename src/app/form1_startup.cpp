@@ -1,6 +1,7 @@
 // Start-up and shutdown of the main window, the pointer reset, and the stores of the list
 // that keep it safe however the program ends.
 #include "app/form1.h"
+#include "core/texts.h"
 
 #include "app/cursor_file.h"
 #include "app/main_helpers.h"
@@ -39,11 +40,6 @@ std::pair<qsizetype, size_t> markOf(const QStringList &entries)
 
 // The mark of a store that holds no list this program could show: any list differs from it.
 constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
-
-QString textOfFrame3(int volume)
-{
-    return QStringLiteral("Volume Level = ") + QString::number(volume);
-}
 
 } // namespace
 
@@ -165,7 +161,7 @@ void Form1::Form_Load()
         Slider1->setValue(RoundHalfEvenToInt(
             LeadingNumber(settings.read(keys::volumeLevel, QStringLiteral("50")))));
     });
-    report.at(154, [&] { Frame3->setTitle(textOfFrame3(Slider1->value())); });
+    report.at(154, [&] { Frame3->setTitle(texts::volumeCaption(Slider1->value())); });
     report.at(156, [&] {
         if (!MusicPlayer) {
             throw AppError(errors::objectNotSet);

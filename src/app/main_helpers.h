@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/helpers.h"
+#include "core/texts.h"
 
 #include <QString>
 #include <optional>
@@ -12,8 +13,6 @@ class UrlOpener;
 
 // The small start-up and path helpers of the module Main. None of them keeps state.
 
-// The name the program shows in its caption and tray tip.
-inline const QString displayName = QStringLiteral("Brisvane Software");
 // The product's home page, opened on about one start in a hundred.
 inline const QString homePageAddress = QStringLiteral("https://www.brisvane-software.example/");
 
@@ -25,7 +24,7 @@ void ApplySkin(Form1 &form);
 // Cuts the display name at its last space until it has at most 40 characters (at least
 // once) and makes the result the application title: "Brisvane Software" gives "Brisvane".
 // A name without a space cannot be cut: throws AppError and leaves the title alone.
-void SetAppTitle(const QString &name = displayName);
+void SetAppTitle(const QString &name = texts::displayName);
 
 // Seeds the generator with the seconds since midnight, then draws 1..100; on 7 the home page
 // is opened (through the opener, so that tests never launch a browser).

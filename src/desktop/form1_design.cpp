@@ -3,6 +3,7 @@
 // properties, and the wiring of the controls' events to the window's handlers. Nothing is
 // laid out again when the window changes size.
 #include "app/form1.h"
+#include "core/texts.h"
 
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
@@ -137,8 +138,7 @@ void Form1::buildDesignSheet()
         makeButton(QStringLiteral("PushButton2"), QStringLiteral("Add All FLAC File(s) In Folder"),
                    {4080, 2750, 3840, 405});
     PushButton1 =
-        makeButton(QStringLiteral("PushButton1"), QStringLiteral("Start Playing (Ctrl+Shift+X)"),
-                   {120, 3770, 7800, 405});
+        makeButton(QStringLiteral("PushButton1"), texts::startCaption, {120, 3770, 7800, 405});
     PushButton11 = makeButton(QStringLiteral("PushButton11"), QStringLiteral("Clear List"),
                               {120, 3260, 3840, 405});
     PushButton3 = makeButton(QStringLiteral("PushButton3"),
@@ -180,13 +180,12 @@ void Form1::buildDesignSheet()
         label1_[i] = label;
     }
 
-    PushButton4 = makeButton(QStringLiteral("PushButton4"), QStringLiteral("Pause (Ctrl+Shift+C)"),
-                             {120, 4280, 7800, 405});
+    PushButton4 =
+        makeButton(QStringLiteral("PushButton4"), texts::pauseCaption, {120, 4280, 7800, 405});
     PushButton6 =
-        makeButton(QStringLiteral("PushButton6"), QStringLiteral("Previous FLAC (Ctrl+Shift+Z)"),
-                   {120, 4790, 3840, 405});
-    PushButton7 = makeButton(QStringLiteral("PushButton7"),
-                             QStringLiteral("Next FLAC (Ctrl+Shift+B)"), {4080, 4790, 3840, 405});
+        makeButton(QStringLiteral("PushButton6"), texts::previousCaption, {120, 4790, 3840, 405});
+    PushButton7 =
+        makeButton(QStringLiteral("PushButton7"), texts::nextCaption, {4080, 4790, 3840, 405});
 
     Option1 = new QRadioButton(QStringLiteral("Play randomly"), Frame1);
     Option1->setObjectName(QStringLiteral("Option1"));

@@ -1,6 +1,7 @@
 // Minimise to the notification area and back.
 #include "app/form1.h"
 
+#include "core/texts.h"
 #include "desktop/sys_tray.h"
 
 namespace {
@@ -8,7 +9,6 @@ namespace {
 const QString minimizedBalloonText =
     QStringLiteral("has been minimized to the system tray.\r\n"
                    "Click on the blue 'Q' icon (Q for Quennet) to bring the software back.");
-const QString minimizedBalloonTitle = QStringLiteral("Brisvane Software");
 constexpr int minimizedBalloonSeconds = 5;
 
 } // namespace
@@ -22,7 +22,7 @@ bool ShouldMinimizeToTray(bool minimized, bool inTrayFlag, bool trayDocked)
 
 void Form1::Form_Resize()
 {
-    if (!ShouldMinimizeToTray(isMinimized(), InTrayFlag, cSysTray1->Docked())) {
+    if (!ShouldMinimizeToTray(isMinimized(), inTrayFlag_, cSysTray1->Docked())) {
         return;
     }
     // The state goes back to normal before the window is hidden, not after: on X11, leaving the
@@ -32,9 +32,8 @@ void Form1::Form_Resize()
     // nothing.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     hide();
-    InTrayFlag = true;
-    cSysTray1->ShowBalloon(minimizedBalloonText, minimizedBalloonTitle, minimizedBalloonSeconds,
-                           true);
+    inTrayFlag_ = true;
+    cSysTray1->ShowBalloon(minimizedBalloonText, texts::displayName, minimizedBalloonSeconds, true);
 }
 
 void Form1::cSysTray1_MouseUp(int, int)
@@ -46,5 +45,5 @@ void Form1::cSysTray1_MouseUp(int, int)
     show();
     raise();
     activateWindow();
-    InTrayFlag = false;
+    inTrayFlag_ = false;
 }

@@ -1,5 +1,6 @@
 #include "desktop/mpris_service.h"
 
+#include "core/texts.h"
 #include "desktop/mpris_adaptors.h"
 
 #include <QCryptographicHash>
@@ -247,7 +248,7 @@ MprisRootAdaptor::MprisRootAdaptor(QObject *object, MprisService &service)
 
 QString MprisRootAdaptor::identity() const
 {
-    return QStringLiteral("Brisvane Software");
+    return texts::displayName;
 }
 
 QString MprisRootAdaptor::desktopEntry() const

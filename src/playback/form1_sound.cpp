@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
+#include "core/texts.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
 
@@ -14,8 +15,6 @@
 Q_LOGGING_CATEGORY(lcSound, "brisvane.sound")
 
 namespace {
-
-const QString volumeCaptionPrefix = QStringLiteral("Volume Level = ");
 
 // These handlers have no error report of their own: a store that refuses the value is logged
 // and the handler goes on, so the sound still follows the control.
@@ -43,7 +42,7 @@ int Form1::VolumeFromSlider() const
 void Form1::Slider1_Change()
 {
     const QString value = QString::number(Slider1->value());
-    Frame3->setTitle(volumeCaptionPrefix + value);
+    Frame3->setTitle(texts::volumeCaption(Slider1->value()));
     storeSetting(services().settings, keys::volumeLevel, value);
     if (MusicPlayer) {
         MusicPlayer->setVolume(VolumeFromSlider());

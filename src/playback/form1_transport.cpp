@@ -3,6 +3,7 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "core/error_report.h"
+#include "core/texts.h"
 #include "playback/cls_music.h"
 
 #include <QPushButton>
@@ -10,10 +11,10 @@
 
 namespace {
 
-const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
-const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
-const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
-const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
+using texts::pauseCaption;
+using texts::resumeCaption;
+using texts::startCaption;
+using texts::stopCaption;
 const QString stopFirst = QStringLiteral("Please stop playing first.");
 const QString startFirst = QStringLiteral("Please start playing first.");
 

@@ -35,7 +35,7 @@ std::optional<ReorderEntry> entryOf(const std::optional<ListItem> &item)
 
 void Form1::ListView1_MouseDown()
 {
-    DragActive = true;
+    listMouse_.DragActive = true;
 }
 
 void Form1::ListView1_ItemClick(const ListItem &)
@@ -49,7 +49,7 @@ void Form1::ListView1_ItemClick(const ListItem &)
     }
     // Dragging an entry reorders the list; it never starts a transfer out of it.
     ListView1->setDragEnabled(false);
-    DragItem = ListView1->SelectedItem().Index();
+    listMouse_.DragItem = ListView1->SelectedItem().Index();
 }
 
 void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint point)
@@ -57,12 +57,12 @@ void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint 
     if (MousePointer() != Pointer::Busy) {
         setMousePointer(Pointer::Default);
     }
-    if (!DragActive) {
+    if (!listMouse_.DragActive) {
         return;
     }
     std::optional<ReorderEntry> dragged;
-    if (DragItem) {
-        dragged = entryOf(ListView1->ListItems().Item(*DragItem));
+    if (listMouse_.DragItem) {
+        dragged = entryOf(ListView1->ListItems().Item(*listMouse_.DragItem));
     }
     const std::optional<ReorderEntry> hit = entryOf(ListView1->HitTest(point));
     const ReorderStep step =
@@ -74,8 +74,8 @@ void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint 
     items.Item(dragged->index).setText(hit->text);
     items.Item(hit->index).setText(dragged->text);
     items.Item(hit->index).setSelected(true);
-    DragItem = hit->index;
-    DragMoved = true;
+    listMouse_.DragItem = hit->index;
+    listMouse_.DragMoved = true;
     if (step.scrollTo != 0) {
         items.Item(step.scrollTo).EnsureVisible();
     }
@@ -83,7 +83,7 @@ void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint 
 
 void Form1::ListView1_MouseUp()
 {
-    DragActive = false;
+    listMouse_.DragActive = false;
     ListView1->viewport()->unsetCursor();
 }
 
@@ -103,14 +103,14 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         ListView1_MouseDown();
-        DragMoved = false;
-        ListPressPending = mouse->button() == Qt::LeftButton;
+        listMouse_.DragMoved = false;
+        listMouse_.ListPressPending = mouse->button() == Qt::LeftButton;
         guarded("list press", [&] {
             const std::optional<ListItem> hit = ListView1->HitTest(mouse->position().toPoint());
             if (!hit) {
                 // A press beside the entries grabs nothing: a later move must not carry the
                 // entry of an earlier drag.
-                DragItem.reset();
+                listMouse_.DragItem.reset();
                 return;
             }
             if (mouse->button() == Qt::LeftButton) {
@@ -126,13 +126,14 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
             ListView1_MouseMove(mouse->buttons(), mouse->modifiers(), mouse->position().toPoint());
         });
         // While a drag runs the list's own rubber-band selection and auto-scroll stay out.
-        return DragActive;
+        return listMouse_.DragActive;
     }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         guarded("list release", [&] { ListView1_MouseUp(); });
-        const bool click = ListPressPending && mouse->button() == Qt::LeftButton && !DragMoved;
-        ListPressPending = false;
+        const bool click = listMouse_.ListPressPending && mouse->button() == Qt::LeftButton &&
+                           !listMouse_.DragMoved;
+        listMouse_.ListPressPending = false;
         if (click) {
             guarded("list click", [&] { ListView1_Click(); });
         }
@@ -141,7 +142,7 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
     case QEvent::MouseButtonDblClick:
         // The second press of a double click is no new press, and the list has no handler for
         // double clicks: its release is not a second click.
-        ListPressPending = false;
+        listMouse_.ListPressPending = false;
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

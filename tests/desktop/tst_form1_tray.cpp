@@ -43,7 +43,7 @@ private Q_SLOTS:
         t.minimize();
         QVERIFY(!t.form().isVisible());
         QVERIFY(!t.form().isMinimized());
-        QVERIFY(t.form().InTrayFlag);
+        QVERIFY(t.form().InTrayFlag());
         QCOMPARE(t.icon->balloons.size(), 1);
         QCOMPARE(t.icon->balloons.first().title, QStringLiteral("Brisvane Software"));
         QCOMPARE(t.icon->balloons.first().text, balloonText);
@@ -51,11 +51,11 @@ private Q_SLOTS:
 
         t.icon->send(tray_message::leftButtonUp);
         QVERIFY(t.form().isVisible());
-        QVERIFY(!t.form().InTrayFlag);
+        QVERIFY(!t.form().InTrayFlag());
 
         t.minimize();
         QVERIFY(!t.form().isVisible());
-        QVERIFY(t.form().InTrayFlag);
+        QVERIFY(t.form().InTrayFlag());
         QCOMPARE(t.icon->balloons.size(), 1); // the second time: no balloon
     }
 
@@ -80,16 +80,21 @@ private Q_SLOTS:
         QVERIFY(!t.form().isVisible());
         t.icon->send(trayMessage);
         QCOMPARE(t.form().isVisible(), restores);
-        QCOMPARE(t.form().InTrayFlag, !restores);
+        QCOMPARE(t.form().InTrayFlag(), !restores);
     }
 
     void minimisingWhileInTrayDoesNothing()
     {
+        // Hidden in the tray, then shown by something other than the icon: the window still
+        // counts as in the tray, so a minimise is an ordinary one, without a second balloon.
         TrayForm t;
-        t.form().InTrayFlag = true;
+        t.minimize();
+        QCOMPARE(t.icon->balloons.size(), 1);
+        t.form().show();
         t.minimize();
         QVERIFY(t.form().isMinimized());
-        QVERIFY(t.icon->balloons.isEmpty());
+        QVERIFY(t.form().isVisible());
+        QCOMPARE(t.icon->balloons.size(), 1);
     }
 
     void withoutNotificationAreaTheWindowMinimisesNormally()
@@ -99,7 +104,7 @@ private Q_SLOTS:
         t.minimize();
         QVERIFY(t.form().isVisible());
         QVERIFY(t.form().isMinimized());
-        QVERIFY(!t.form().InTrayFlag);
+        QVERIFY(!t.form().InTrayFlag());
         QVERIFY(t.icon->balloons.isEmpty());
 
         // A tray appears later: the icon brings the window back, and minimising hides again.
@@ -109,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!t.form().isMinimized());
         t.minimize();
         QVERIFY(!t.form().isVisible());
-        QVERIFY(t.form().InTrayFlag);
+        QVERIFY(t.form().InTrayFlag());
         QCOMPARE(t.icon->balloons.size(), 1);
     }
 

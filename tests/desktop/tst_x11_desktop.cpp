@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         // Withdrawn: the X server no longer shows the window (nor a frame with it).
         const auto hidden = [&] {
-            return form.InTrayFlag &&
+            return form.InTrayFlag() &&
                    x11.mapState(form.winId()) != X11OtherClient::MapState::Viewable;
         };
         int before = 0;
@@ -311,7 +311,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("a click on the icon brings the window back"),
                 [&] { clickTrayIcon(form, 1); },
-                [&] { return onScreen(x11, form) && !form.InTrayFlag && !form.isMinimized(); })
+                [&] { return onScreen(x11, form) && !form.InTrayFlag() && !form.isMinimized(); })
             .step(
                 QStringLiteral("minimise again"), [&] { minimizeByWindowManager(form); }, hidden)
             .check(QStringLiteral("no balloon the second time"),
@@ -324,7 +324,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("the right button brings it back too"),
                 [&] { clickTrayIcon(form, 3); },
-                [&] { return onScreen(x11, form) && !form.InTrayFlag; });
+                [&] { return onScreen(x11, form) && !form.InTrayFlag(); });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));

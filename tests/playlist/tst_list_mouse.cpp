@@ -137,8 +137,8 @@ private Q_SLOTS:
         Form1 &form = shown.form;
         const QString startCaption = form.PushButton1->text();
         shown.mouse.press(shown.mouse.rowCenter(2));
-        QVERIFY(form.DragActive);
-        QCOMPARE(form.DragItem, 2);
+        QVERIFY(form.ListMouse().DragActive);
+        QCOMPARE(form.ListMouse().DragItem, 2);
         shown.mouse.move(shown.mouse.rowCenter(6));
         shown.mouse.release(shown.mouse.rowCenter(6));
 
@@ -146,8 +146,8 @@ private Q_SLOTS:
         expected.swapItemsAt(1, 5);
         QCOMPARE(form.ListView1->Texts(), expected);
         QCOMPARE(form.ListView1->SelectedItem().Index(), 6);
-        QCOMPARE(form.DragItem, 6);
-        QVERIFY(!form.DragActive);
+        QCOMPARE(form.ListMouse().DragItem, 6);
+        QVERIFY(!form.ListMouse().DragActive);
         // The drag was no click: nothing was picked, nothing started.
         QCOMPARE(form.PushButton1->text(), startCaption);
         QVERIFY(!form.PickedFromList);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         shown.mouse.press(shown.mouse.rowCenter(1));
         shown.mouse.move(shown.mouse.rowCenter(3));
         QCOMPARE(shown.form.ListView1->Texts(), texts);
-        QCOMPARE(shown.form.DragItem, 1);
+        QCOMPARE(shown.form.ListMouse().DragItem, 1);
         shown.mouse.release(shown.mouse.rowCenter(3));
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         shown.mouse.move(shown.mouse.rowCenter(1));
         shown.mouse.release(shown.mouse.rowCenter(1));
         QCOMPARE(form.ListView1->Texts(), numbered(2));
-        QVERIFY(!form.DragActive);
+        QVERIFY(!form.ListMouse().DragActive);
     }
 };
 

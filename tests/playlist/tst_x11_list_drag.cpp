@@ -55,12 +55,12 @@ private Q_SLOTS:
         moveTo(screenCentreOfRow(list, 2));
         QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->underMouse(), 5000);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(form.DragActive, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.ListMouse().DragActive, 5000);
         moveTo(screenCentreOfRow(list, 6));
         QTRY_COMPARE_WITH_TIMEOUT(list->ListItems().Item(6).Text(), QStringLiteral("/m/2.flac"),
                                   5000);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(!form.DragActive, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ListMouse().DragActive, 5000);
 
         QStringList expected = numbered(9);
         expected.swapItemsAt(1, 5);
