@@ -5,6 +5,7 @@
 //
 // Usage: desktop_pump [SECONDS]   (offscreen by default; QT_QPA_PLATFORM=xcb on a display)
 #include "app/form1.h"
+#include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
     NoOpener opener;
     NoDialogs dialogs;
     SettingsStore settings(dir.filePath(QStringLiteral("Quennet.ini")));
-    Form1 form({boxes, clock, opener, dialogs, settings, dir.path(), {}});
+    Form1 form({boxes, clock, opener, dialogs, settings, dir.path(), {}, ProgramHotKeys()});
     form.show();
 
     QTimer poll;

@@ -10,6 +10,7 @@
 //                                                        CPU used from the start button on
 #include "app/app_title.h"
 #include "app/form1.h"
+#include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "media/gst_media_player.h"
@@ -233,7 +234,7 @@ int main(int argc, char *argv[])
     SettingsStore settings(settingsDir.filePath(QStringLiteral("Quennet.conf")));
     // The GStreamer player linked in, on the desktop's default sink, as the program plays.
     Form1 form({messages, clock, opener, dialogs, settings, settingsDir.path(),
-                GstMediaPlayers(QString())});
+                GstMediaPlayers(QString()), ProgramHotKeys()});
     setApplicationTitle(QStringLiteral("Brisvane"));
     // The start-up steps that playback needs.
     form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);

@@ -5,6 +5,7 @@
 //
 // Usage: playlist_scan [ROUNDS]   (default 3; figures are medians of the rounds)
 #include "app/form1.h"
+#include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "platform/clock_random.h"
 #include "platform/file_dialogs.h"
@@ -146,7 +147,7 @@ int main(int argc, char **argv)
     ChosenFolder dialogs;
     dialogs.folder = tree;
     SettingsStore settings(work.filePath(QStringLiteral("Quennet.conf")));
-    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), {}});
+    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), {}, ProgramHotKeys()});
     form.show();
     PaintCounter counter;
     form.ListView1->viewport()->installEventFilter(&counter);
