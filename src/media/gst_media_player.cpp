@@ -1,4 +1,6 @@
 #include "media/gst_media_player.h"
+
+#include "platform/file_probe.h"
 #include "playback/sound_levels.h"
 
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,7 @@ void startGStreamerOnce()
 // block in the file source.
 bool isRenderableLocalFile(const QString &path)
 {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISREG(info.st_mode);
+    return FileProbe::IsRegularFile(path);
 }
 
 GstClockTime toClockTime(double seconds)
