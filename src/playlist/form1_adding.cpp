@@ -2,12 +2,12 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/main_helpers.h"
-#include "playlist/stored_playlist.h"
 #include "core/error_report.h"
 #include "platform/file_dialogs.h"
-#include "playlist/add_folder.h"
 #include "playlist/adding.h"
+#include "playlist/folder_walk.h"
 #include "playlist/playlist_scan.h"
+#include "playlist/stored_playlist.h"
 
 #include <QDebug>
 
