@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "core/log.h"
 #include "core/texts.h"
 
 #include <QDir>
@@ -80,8 +81,8 @@ QStringList AbsolutePaths(const QStringList &paths)
 void TellNamesLeftOut(const CommandLine &line)
 {
     if (line.namesLeftOut > 0) {
-        std::fprintf(stderr, "brisvane: %d name(s) left out: not valid UTF-8.\n",
-                     line.namesLeftOut);
+        // The program goes on with the names it could read.
+        Log::failure() << "brisvane:" << line.namesLeftOut << "name(s) left out: not valid UTF-8.";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
+#include "core/log.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
@@ -246,7 +247,7 @@ bool Form1::StorePlaylistIfChanged()
         WriteChangedPlaylist();
         return true;
     } catch (const AppError &error) {
-        qWarning("The list could not be stored: %s", error.what());
+        Log::failure() << "The list could not be stored:" << error.what();
         return false;
     }
 }

@@ -4,11 +4,11 @@
 #include "app/form1.h"
 #include "core/app_error.h"
 #include "platform/clock_random.h"
+#include "platform/file_probe.h"
 #include "platform/url_opener.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,7 +18,6 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -36,14 +35,6 @@ bool isSkinnedKind(const QWidget *widget)
            qobject_cast<const QCheckBox *>(widget) != nullptr ||
            qobject_cast<const QGroupBox *>(widget) != nullptr ||
            qobject_cast<const QLabel *>(widget) != nullptr;
-}
-
-bool statPath(const QString &path, struct stat &info)
-{
-    if (path.isEmpty()) {
-        return false;
-    }
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 } // namespace
@@ -80,8 +71,7 @@ void SeedRandom(ClockRandom &random, UrlOpener &opener)
 
 bool PathExists(const QString &path)
 {
-    struct stat info {};
-    return statPath(path, info);
+    return FileProbe::StatusOf(path).exists();
 }
 
 double RandomUpTo(ClockRandom &random, int n)
@@ -91,11 +81,11 @@ double RandomUpTo(ClockRandom &random, int n)
 
 std::optional<bool> IsFolder(const QString &path)
 {
-    struct stat info {};
-    if (!statPath(path, info)) {
+    const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
+    if (!status.exists()) {
         return std::nullopt;
     }
-    return S_ISDIR(info.st_mode);
+    return status.isFolder();
 }
 
 bool IsInList(ListView &list, const QString &text)

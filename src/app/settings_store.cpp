@@ -3,6 +3,7 @@
 #include "app/store_files.h"
 #include "app/stored_playlist_prefetch.h"
 #include "core/app_error.h"
+#include "platform/file_probe.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
@@ -152,9 +152,10 @@ void SettingsStore::removeStaleTemporaryFiles() const
             continue;
         }
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid() || now - info.st_mtime < staleTemporaryAgeSeconds) {
+        // The name itself, not what a symbolic link put there would lead to.
+        const FileProbe::NodeStatus status = FileProbe::OwnStatusOf(path);
+        if (!status.isRegularFile() || status.owner != ::geteuid() ||
+            now - status.modifiedSeconds < staleTemporaryAgeSeconds) {
             continue;
         }
         ::unlink(path.constData());

@@ -1,8 +1,9 @@
 #include "app/store_files.h"
 
+#include "platform/file_probe.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,27 +24,27 @@ QString cannotBeRead(int error)
 
 StoreFileKind KindOfStoreFile(const QString &path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? StoreFileKind::Absent : StoreFileKind::Other;
+    const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
+    if (!status.exists()) {
+        return status.isMissing() ? StoreFileKind::Absent : StoreFileKind::Other;
     }
-    return S_ISREG(info.st_mode) ? StoreFileKind::Regular : StoreFileKind::Other;
+    return status.isRegularFile() ? StoreFileKind::Regular : StoreFileKind::Other;
 }
 
 OpenedStoreFile OpenStoreFile(const QString &path)
 {
     OpenedStoreFile opened;
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+    const FileProbe::NodeStatus status = FileProbe::StatusOfBytes(name);
+    if (!status.exists()) {
+        if (status.isMissing()) {
             opened.absent = true;
         } else {
-            opened.problem = cannotBeRead(errno);
+            opened.problem = cannotBeRead(status.error);
         }
         return opened;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!status.isRegularFile()) {
         opened.problem = notRegular();
         return opened;
     }
@@ -53,7 +54,7 @@ OpenedStoreFile OpenStoreFile(const QString &path)
         return opened;
     }
     // What was opened is what was looked at, not a node put there in between.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!FileProbe::StatusOfOpen(fd).isRegularFile()) {
         ::close(fd);
         opened.problem = notRegular();
         return opened;

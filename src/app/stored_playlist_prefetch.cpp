@@ -1,10 +1,10 @@
 #include "app/stored_playlist_prefetch.h"
 
 #include "app/store_files.h"
+#include "platform/file_probe.h"
 
 #include <QFile>
 #include <new>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -25,9 +25,10 @@ QByteArray contentsOf(QFile &file, QString &problem)
     return ReadStoreFile(file, problem);
 }
 
-StoredPlaylistPrefetch::FileVersion versionOf(const struct stat &info)
+StoredPlaylistPrefetch::FileVersion versionOf(const FileProbe::NodeStatus &status)
 {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    return {status.device, status.inode, status.size, status.modifiedSeconds,
+            status.modifiedNanoseconds};
 }
 
 } // namespace
@@ -37,11 +38,14 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
 {
     reader_ = std::thread([this] {
         const OpenedStoreFile list = OpenStoreFile(fileName_);
-        struct stat info {};
-        if (!list.file || ::fstat(list.file->handle(), &info) != 0) {
+        if (!list.file) {
             return;
         }
-        versionRead_ = versionOf(info);
+        const FileProbe::NodeStatus opened = FileProbe::StatusOfOpen(list.file->handle());
+        if (!opened.exists()) {
+            return;
+        }
+        versionRead_ = versionOf(opened);
         try {
             QString problem;
             const QByteArray bytes = contentsOf(*list.file, problem);
@@ -66,9 +70,11 @@ std::optional<StoredPlaylistEntries> StoredPlaylistPrefetch::take()
     if (reader_.joinable()) {
         reader_.join();
     }
-    struct stat now {};
-    if (!entries_ || ::stat(QFile::encodeName(fileName_).constData(), &now) != 0 ||
-        !(versionOf(now) == versionRead_)) {
+    if (!entries_) {
+        return std::nullopt;
+    }
+    const FileProbe::NodeStatus now = FileProbe::StatusOf(fileName_);
+    if (!now.exists() || !(versionOf(now) == versionRead_)) {
         entries_.reset();
     }
     return std::exchange(entries_, std::nullopt);

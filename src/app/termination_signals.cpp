@@ -1,5 +1,7 @@
 #include "app/termination_signals.h"
 
+#include "core/log.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -47,7 +49,8 @@ TerminationSignals::TerminationSignals(QObject *parent)
 {
     std::array<int, 2> ends{-1, -1};
     if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("No pipe for the termination signals: they end the program without a store");
+        Log::failure()
+            << "No pipe for the termination signals: they end the program without a store";
         return;
     }
     readEnd_ = ends[0];

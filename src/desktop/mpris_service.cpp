@@ -1,5 +1,6 @@
 #include "desktop/mpris_service.h"
 
+#include "core/log.h"
 #include "core/texts.h"
 #include "desktop/mpris_adaptors.h"
 
@@ -93,15 +94,15 @@ MprisService::Claim MprisService::claim()
         new InstanceAdaptor(object_, *this);
         registered_ = bus_.registerObject(objectPath, object_, QDBusConnection::ExportAdaptors);
         if (!registered_) {
-            qCWarning(lcMpris) << "could not publish the media controls:"
-                               << bus_.lastError().message();
+            Log::failure(lcMpris())
+                << "could not publish the media controls:" << bus_.lastError().message();
         }
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         bus_.interface()->registerService(busName, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
-        qCWarning(lcMpris) << "could not ask for the bus name:" << reply.error().message();
+        Log::failure(lcMpris()) << "could not ask for the bus name:" << reply.error().message();
         return Claim::NoBus;
     }
     return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Claimed
@@ -119,7 +120,8 @@ bool MprisService::handOver(QDBusConnection bus, const QStringList &paths)
     call << absolute;
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcMpris) << "the running player did not take the files:" << reply.errorMessage();
+        Log::failure(lcMpris()) << "the running player did not take the files:"
+                                << reply.errorMessage();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/main_helpers.h"
+#include "core/log.h"
 #include "playback/cls_music.h"
 #include "playlist/add_folder.h"
 #include "playlist/playlist_scan.h"
@@ -126,7 +127,8 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
         // As a drop leaves it out: a name holding the stored list's separator would come back
         // split in two.
         if (!CanBeStoredInPlaylist(path)) {
-            qCWarning(lcControls) << "left out, its name cannot be stored in the list:" << path;
+            Log::failure(lcControls())
+                << "left out, its name cannot be stored in the list:" << path;
             continue;
         }
         if (IsFolder(path).value_or(false)) {
@@ -152,7 +154,7 @@ void WindowMediaControls::addFolder(const QString &folder)
     try {
         AddFolder::ScanFolderTree(folder, flacPattern, PlaylistScanHooks(form_));
     } catch (const std::exception &error) {
-        qCWarning(lcControls) << "folder not scanned:" << folder << error.what();
+        Log::failure(lcControls()) << "folder not scanned:" << folder << error.what();
     }
     if (!alreadyBusy) {
         form_.setMousePointer(Form1::Pointer::Default);

@@ -1,4 +1,7 @@
 #include "media/gst_media_player.h"
+
+#include "core/log.h"
+#include "platform/file_probe.h"
 #include "playback/sound_levels.h"
 
 #include <QFile>
@@ -11,7 +14,6 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -38,9 +40,7 @@ void startGStreamerOnce()
 // block in the file source.
 bool isRenderableLocalFile(const QString &path)
 {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISREG(info.st_mode);
+    return FileProbe::IsRegularFile(path);
 }
 
 GstClockTime toClockTime(double seconds)
@@ -67,9 +67,9 @@ void logMessage(GstMessage *message)
     const QString text = error != nullptr ? QString::fromUtf8(error->message) : QString();
     const QString detail = debug != nullptr ? QString::fromUtf8(debug) : QString();
     if (isError) {
-        qCWarning(lcMusic) << "error from" << source << ":" << text << detail;
+        Log::failure(lcMusic()) << "error from" << source << ":" << text << detail;
     } else {
-        qCWarning(lcMusic) << "warning from" << source << ":" << text << detail;
+        Log::failure(lcMusic()) << "warning from" << source << ":" << text << detail;
     }
     g_clear_error(&error);
     g_free(debug);
@@ -502,7 +502,7 @@ private:
         GstElement *bin =
             gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
         if (error != nullptr) {
-            qCWarning(lcMusic) << "audio sink" << description << ":" << error->message;
+            Log::failure(lcMusic()) << "audio sink" << description << ":" << error->message;
             g_error_free(error);
         }
         if (bin != nullptr) {
@@ -516,7 +516,7 @@ private:
     {
         pipeline_ = gst_element_factory_make("playbin", nullptr);
         if (pipeline_ == nullptr) {
-            qCWarning(lcMusic) << "playbin is missing";
+            Log::failure(lcMusic()) << "playbin is missing";
             return false;
         }
         gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
@@ -555,13 +555,13 @@ private:
         for (;;) {
             const gint64 left = deadline - g_get_monotonic_time();
             if (left <= 0) {
-                qCWarning(lcMusic) << "no preroll in time:" << path;
+                Log::failure(lcMusic()) << "no preroll in time:" << path;
                 return false;
             }
             GstMessage *message = gst_bus_timed_pop_filtered(
                 bus_, static_cast<GstClockTime>(left) * GST_USECOND, filter);
             if (message == nullptr) {
-                qCWarning(lcMusic) << "no preroll in time:" << path;
+                Log::failure(lcMusic()) << "no preroll in time:" << path;
                 return false;
             }
             const GstMessageType type = GST_MESSAGE_TYPE(message);

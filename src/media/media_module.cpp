@@ -1,5 +1,7 @@
 #include "media/media_module.h"
 
+#include "core/log.h"
+
 #include <QDir>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -24,8 +26,8 @@ CreateMediaPlayerFunction loadModule(const QStringList &candidates)
         }
         failures.append(module.errorString());
     }
-    qCWarning(lcMusicModule) << "the media module could not be loaded; nothing will play:"
-                             << failures;
+    Log::failure(lcMusicModule()) << "the media module could not be loaded; nothing will play:"
+                                  << failures;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/file_attributes.h"
 
+#include "platform/file_probe.h"
+
 #include <QFile>
 #include <sys/stat.h>
 
@@ -46,15 +48,14 @@ std::optional<int> GetFileAttributesBytes(const QByteArray &path)
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    struct stat own {};
-    if (::lstat(path.constData(), &own) != 0) {
+    const FileProbe::NodeStatus own = FileProbe::OwnStatusOf(path);
+    if (!own.exists()) {
         return std::nullopt;
     }
-    const bool isLink = S_ISLNK(own.st_mode);
-    struct stat target = own;
-    const bool targetKnown = !isLink || ::stat(path.constData(), &target) == 0;
-    return AttributesFromMetadata(lastComponent(path), isLink, targetKnown,
-                                  static_cast<unsigned>(target.st_mode));
+    const bool isLink = own.isSymbolicLink();
+    const FileProbe::NodeStatus target = isLink ? FileProbe::StatusOfBytes(path) : own;
+    return AttributesFromMetadata(lastComponent(path), isLink, target.exists(),
+                                  static_cast<unsigned>(target.mode));
 }
 
 std::optional<int> GetFileAttributes(const QString &path)

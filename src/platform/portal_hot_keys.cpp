@@ -1,5 +1,6 @@
 #include "platform/portal_hot_keys.h"
 
+#include "core/log.h"
 #include "platform/x11_hotkeys.h"
 
 #include <QDBusArgument>
@@ -197,8 +198,8 @@ void PortalHotKeys::request(const QString &method, const QVariantList &arguments
             answer->deleteLater();
             const QDBusPendingReply<QDBusObjectPath> reply = *answer;
             if (reply.isError()) {
-                qCInfo(lcPortal) << "the shortcuts portal refused a call:"
-                                 << reply.error().message();
+                Log::note(lcPortal())
+                    << "the shortcuts portal refused a call:" << reply.error().message();
                 fallBack();
                 return;
             }

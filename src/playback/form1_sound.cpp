@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
+#include "core/log.h"
 #include "core/texts.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
@@ -23,7 +24,7 @@ void storeSetting(SettingsStore &settings, const QString &key, const QString &va
     try {
         settings.write(key, value);
     } catch (const AppError &error) {
-        qCWarning(lcSound) << "could not store" << key << ":" << error.description();
+        Log::failure(lcSound()) << "could not store" << key << ":" << error.description();
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include "app/main_helpers.h"
 #include "platform/clock_random.h"
+#include "platform/file_probe.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <sys/stat.h>
 
 int DrawEntry(ClockRandom &random, int count)
 {
@@ -36,6 +35,5 @@ bool IsNormalExistingFile(const QString &path)
     if (path.isEmpty() || QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
         return false;
     }
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return FileProbe::IsRegularFile(path);
 }

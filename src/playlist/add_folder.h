@@ -1,104 +1,15 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
-#include <QStringList>
-#include <functional>
-#include <optional>
-#include <set>
-#include <utility>
-
-class FileDialogs;
-class MessageBoxes;
-class QWidget;
-
-// The folder scan shared by the folder button, dropped folders and the sample record: the
-// folder browser, the breadth-first tree walk with its folder filters, and the small file
-// tests the adding paths share. Paths use "/" as separator; folder-list entries end in "/".
-namespace AddFolder {
-
-// Ordered folder paths, each ending in "/". One list is made per scan.
-using FolderList = QStringList;
-
-// What a scan needs from its caller.
-struct ScanHooks {
-    // Shows GetSubDirectories2016's error report.
-    MessageBoxes *messages = nullptr;
-    // Lets pending window messages run once (the window repaints, other handlers may run).
-    std::function<void()> letMessagesRun;
-    // Appends paths to the playlist, in order, at its end.
-    std::function<void(const QStringList &paths)> addEntries;
-    // Asked after every turn of the message loop: true when the program is ending, which ends
-    // the scan there, before the next folder or batch. What was added so far stays. Optional.
-    std::function<bool()> stopRequested;
-};
-
-// One tree scan. Every folder that enters a folder list is claimed by its device and inode, so
-// a folder reached a second time (through a symbolic link, a link loop or a bind mount) is
-// neither listed nor scanned again.
-class FolderScan {
-public:
-    explicit FolderScan(ScanHooks hooks);
-
-    // Appends the usable sub-folders of every listed folder, breadth first; with recursive on,
-    // all levels below. A folder whose listing is refused or that has vanished drops out of
-    // the list. Other failures are reported under AddFolder.GetSubDirectories2016.
-    void GetSubDirectories2016(FolderList &list, bool recursive);
-    // Appends to the playlist the usable files of each listed folder that match the pattern.
-    void AddFolderFiles(const FolderList &list, const QString &pattern);
-    // A turn of the message loop asked the scan to stop: both steps above return at once.
-    [[nodiscard]] bool Stopped() const { return stopped_; }
-
-private:
-    enum class Listing { Done, Refused, NotFound, Failed };
-    [[nodiscard]] Listing appendSubFolders(const QString &folder, FolderList &fresh);
-    // False when the folder was claimed before (or cannot be examined).
-    bool claim(const QString &folder);
-    // The attribute value of a listed folder: as its listing found it, or read now.
-    [[nodiscard]] std::optional<int> folderAttributes(const QString &folder) const;
-    // Lets messages run; false when they asked the scan to stop.
-    bool letMessagesRun();
-
-    ScanHooks hooks_;
-    std::set<std::pair<unsigned long long, unsigned long long>> claimed_;
-    QHash<QString, int> knownAttributes_;
-    // 0 in the outermost call, which claims the folders it is given.
-    int depth_ = 0;
-    bool stopped_ = false;
-};
-
-// Scans a folder (given without a trailing "/") and all its sub-folders and appends the
-// matching files to the playlist, folder by folder, until the hooks ask it to stop.
-void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks);
-
-// Names of the existing files of one folder that match the pattern, hidden ones included,
-// folders excluded, in the file system's own order. Names that are not valid UTF-8, or that
-// hold the stored playlist's separator, cannot be carried by the playlist's texts and found
-// again: they are left out (and so are the folders whose names hold the separator, from a scan).
-[[nodiscard]] QStringList ListFiles(const QString &folder, const QString &pattern);
-
-// True when the path opens as an existing regular file. Opens without access (O_PATH), so a
-// FIFO, device or socket never blocks; folders and those give false.
-[[nodiscard]] bool IsExistingFile(const QString &path);
-
-// True when a folder name holds a character that the scan does not enter: a control character
-// (below 32, 127 to 159), "?", or half of a broken surrogate pair.
-[[nodiscard]] bool HasUnusableChars(const QString &name);
-
-// File-name wildcard match as the dialogs know it: "*" any run, "?" one character, letter case
-// ignored; "*.*" matches every name, with or without a dot.
-[[nodiscard]] bool MatchesFilePattern(const QString &name, const QString &pattern);
-
-// The folder browser opened on startFolder; empty text when cancelled.
-[[nodiscard]] QString BrowseForFolder(FileDialogs &dialogs, QWidget *owner, const QString &title,
-                                      const QString &startFolder);
-// The folder the browser preselected last.
-[[nodiscard]] const QString &BrowseStartFolder();
-
-// A message-loop turn for long scans: processes pending events at most once per interval, so
-// the window repaints and stays responsive without a repaint for every folder.
-[[nodiscard]] std::function<void()> ThrottledMessageLoop(int minimumIntervalMs = 15);
-
-inline constexpr int longNameLimit = 260;
-
-} // namespace AddFolder
+// The folder scan shared by the folder button, dropped folders and the sample record (the
+// module AddFolder). Paths use "/" as separator; folder-list entries end in "/". Its parts:
+//   folder_walk.h     the breadth-first walk of a tree: link loops, refused folders, the turns
+//                     of the message loop and the stop when the program ends
+//   folder_listing.h  reading one folder: its sub-folders, its existing files (ListFiles,
+//                     IsExistingFile)
+//   scan_filters.h    which names and folders are taken: the file pattern, unusable folder
+//                     names, protected folders, what the playlist can carry
+//   folder_browser.h  the folder browser (the dialog side)
+#include "playlist/folder_browser.h"
+#include "playlist/folder_listing.h"
+#include "playlist/folder_walk.h"
+#include "playlist/scan_filters.h"

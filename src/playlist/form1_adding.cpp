@@ -2,14 +2,13 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/main_helpers.h"
-#include "playlist/stored_playlist.h"
 #include "core/error_report.h"
+#include "core/log.h"
 #include "platform/file_dialogs.h"
-#include "playlist/add_folder.h"
 #include "playlist/adding.h"
+#include "playlist/folder_walk.h"
 #include "playlist/playlist_scan.h"
-
-#include <QDebug>
+#include "playlist/stored_playlist.h"
 
 void Form1::PushButton5_Click()
 {
@@ -56,7 +55,7 @@ void Form1::ListView1_OLEDragDrop(const QStringList &paths)
                 ListView1->ListItems().Add(path);
             }
         } catch (const std::exception &error) {
-            qWarning() << "dropped path skipped:" << path << error.what();
+            Log::failure() << "dropped path skipped:" << path << error.what();
         }
     }
 }

@@ -2,7 +2,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "core/error_report.h"
-#include "playlist/add_folder.h"
+#include "playlist/folder_browser.h"
 #include "playlist/playlist_scan.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The list's own mouse handling: drag to reorder, click to play. These handlers have no error
 // report: a failure inside one (an entry that vanished under a drag) ends that handler only.
 #include "app/form1.h"
+#include "core/log.h"
 #include "playlist/adding.h"
 #include "playlist/reorder.h"
 
-#include <QDebug>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -13,15 +13,6 @@
 #include <QPixmap>
 
 namespace {
-
-template <typename Handler> void guarded(const char *what, Handler &&handler)
-{
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception &error) {
-        qWarning() << what << "failed:" << error.what();
-    }
-}
 
 std::optional<ReorderEntry> entryOf(const std::optional<ListItem> &item)
 {
@@ -105,7 +96,7 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
         ListView1_MouseDown();
         listMouse_.DragMoved = false;
         listMouse_.ListPressPending = mouse->button() == Qt::LeftButton;
-        guarded("list press", [&] {
+        Log::carryOn("list press", [&] {
             const std::optional<ListItem> hit = ListView1->HitTest(mouse->position().toPoint());
             if (!hit) {
                 // A press beside the entries grabs nothing: a later move must not carry the
@@ -122,7 +113,7 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
     }
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        guarded("list move", [&] {
+        Log::carryOn("list move", [&] {
             ListView1_MouseMove(mouse->buttons(), mouse->modifiers(), mouse->position().toPoint());
         });
         // While a drag runs the list's own rubber-band selection and auto-scroll stay out.
@@ -130,12 +121,12 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        guarded("list release", [&] { ListView1_MouseUp(); });
+        Log::carryOn("list release", [&] { ListView1_MouseUp(); });
         const bool click = listMouse_.ListPressPending && mouse->button() == Qt::LeftButton &&
                            !listMouse_.DragMoved;
         listMouse_.ListPressPending = false;
         if (click) {
-            guarded("list click", [&] { ListView1_Click(); });
+            Log::carryOn("list click", [&] { ListView1_Click(); });
         }
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/add_folder.h"
+#include "playlist/folder_walk.h"
 
 class Form1;
 

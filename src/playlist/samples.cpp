@@ -5,7 +5,7 @@
 #include "app/settings_store.h"
 #include "desktop/list_view.h"
 #include "platform/url_opener.h"
-#include "playlist/add_folder.h"
+#include "playlist/folder_listing.h"
 #include "playlist/scrambler.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,130 @@
+#include "playlist/folder_listing.h"
+
+#include "platform/file_attributes.h"
+#include "playlist/scan_filters.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace AddFolder {
+
+namespace {
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A symbolic link by the entry's type, or by asking when the folder's file system does not
+// give the type.
+bool isLinkEntry(int folderFd, const dirent *entry)
+{
+    if (entry->d_type != DT_UNKNOWN) {
+        return entry->d_type == DT_LNK;
+    }
+    return FileProbe::StatusIn(folderFd, entry->d_name, FileProbe::Links::Stay).isSymbolicLink();
+}
+
+} // namespace
+
+FolderReader::FolderReader(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    dir_.reset(::fdopendir(fd));
+    if (!dir_) {
+        error_ = errno;
+        ::close(fd);
+    }
+}
+
+const dirent *FolderReader::next()
+{
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir_.get());
+        if (entry == nullptr) {
+            error_ = errno;
+            return nullptr;
+        }
+        if (!isDotOrDotDot(entry->d_name)) {
+            return entry;
+        }
+    }
+}
+
+EntryKind ExamineEntry(int folderFd, const dirent *entry)
+{
+    EntryKind kind;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+        return kind;
+    }
+    kind.target = FileProbe::StatusIn(folderFd, entry->d_name, FileProbe::Links::Follow);
+    kind.isFolder = kind.target.isFolder();
+    if (!kind.isFolder) {
+        return kind;
+    }
+    kind.isLink = isLinkEntry(folderFd, entry);
+    return kind;
+}
+
+std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pattern)
+{
+    std::vector<FileEntry> entries;
+    FolderReader reader(folder);
+    if (!reader.isOpen()) {
+        return entries;
+    }
+    entries.reserve(100);
+    while (const dirent *entry = reader.next()) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        const std::optional<QString> name = DecodeName(entry->d_name);
+        if (!name || !IsListedFileName(*name, pattern)) {
+            continue;
+        }
+        const std::optional<FileProbe::NodeStatus> target =
+            FileProbe::OpensAsRegularFile(reader.fd(), entry->d_name);
+        if (!target) {
+            continue;
+        }
+        // Only a hidden name can have the attribute value hidden + archive.
+        if (entry->d_name[0] != '.') {
+            entries.push_back({*name, false});
+            continue;
+        }
+        const int attributes =
+            AttributesFromMetadata(QByteArray(entry->d_name), isLinkEntry(reader.fd(), entry), true,
+                                   static_cast<unsigned>(target->mode));
+        entries.push_back({*name, IsHiddenWritableFile(attributes)});
+    }
+    return entries;
+}
+
+QStringList ListFiles(const QString &folder, const QString &pattern)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(QLatin1Char('/'))) {
+        prefix.append(QLatin1Char('/'));
+    }
+    QStringList names;
+    for (FileEntry &file : ListFileEntries(prefix, pattern)) {
+        names.append(std::move(file.name));
+    }
+    return names;
+}
+
+bool IsExistingFile(const QString &path)
+{
+    return !path.isEmpty() &&
+           FileProbe::OpensAsRegularFile(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+} // namespace AddFolder

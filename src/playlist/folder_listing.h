@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/file_probe.h"
+
+#include <QString>
+#include <QStringList>
+#include <dirent.h>
+#include <memory>
+#include <vector>
+
+// Reading one folder for the scan: its entries in the file system's own order, which of them
+// are folders, and which are existing files that match a pattern.
+namespace AddFolder {
+
+// A folder's entries, read straight from the file system in its own order. Opening never waits
+// (a FIFO put where the folder was is not a folder and does not open).
+class FolderReader {
+public:
+    explicit FolderReader(const QString &folder);
+
+    [[nodiscard]] bool isOpen() const { return dir_ != nullptr; }
+    // The errno of the open, or of the last read that ended the listing (0 at a clean end).
+    [[nodiscard]] int error() const { return error_; }
+    [[nodiscard]] int fd() const { return ::dirfd(dir_.get()); }
+
+    // The next entry other than "." and "..", or nullptr at the end (error() tells why).
+    const dirent *next();
+
+private:
+    struct DirCloser {
+        void operator()(DIR *dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir_;
+    int error_ = 0;
+};
+
+// Whether an entry of an open folder is a folder (a symbolic link that leads to one included),
+// and what the entry leads to, which identifies the folder.
+struct EntryKind {
+    bool isFolder = false;
+    bool isLink = false;
+    FileProbe::NodeStatus target;
+};
+[[nodiscard]] EntryKind ExamineEntry(int folderFd, const dirent *entry);
+
+// One file of a folder listing, and whether it is a hidden file that is not read-only.
+struct FileEntry {
+    QString name;
+    bool hiddenWritable = false;
+};
+
+// The existing regular files of a folder (given with a trailing "/") whose names may be listed
+// for the pattern; every name is probed as IsExistingFile probes a path, relative to the open
+// folder. Empty when the folder cannot be opened.
+[[nodiscard]] std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pattern);
+
+// Names of the existing files of one folder that match the pattern, hidden ones included,
+// folders excluded, in the file system's own order. Names that are not valid UTF-8, or that
+// hold the stored playlist's separator, cannot be carried by the playlist's texts and found
+// again: they are left out (and so are the folders whose names hold the separator, from a scan).
+[[nodiscard]] QStringList ListFiles(const QString &folder, const QString &pattern);
+
+// True when the path opens as an existing regular file. Opens without access (O_PATH), so a
+// FIFO, device or socket never blocks; folders and those give false.
+[[nodiscard]] bool IsExistingFile(const QString &path);
+
+} // namespace AddFolder
