@@ -96,11 +96,22 @@ public:
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
     void ProcessMessages();
-    // Queues a hot-key message for the pump (called by the X11 key-grab filter).
+    // Queues a hot-key message for the pump (called by the hot keys' backend).
     void PostHotKey(int id);
     // Queues a request of the desktop's media controls for the pump, as a hot-key message is
     // queued: it runs between the pump's rounds, never inside a handler that is showing a box.
     void PostDesktopRequest(std::function<void()> request);
+    // Makes the pump return after its current round (PumpStop).
+    void StopPump() { pump_.PumpStop = true; }
+    // The pump's state (app/form1_pump.cpp), written by the deferred step and the pump.
+    struct PumpState {
+        bool PumpStop = false;
+        std::array<int, 5> HotKeyId{};
+        // Messages waiting for the pump, taken one per round, a hot key first.
+        QList<int> pendingHotKeys;
+        QList<std::function<void()>> pendingDesktopRequests;
+    };
+    [[nodiscard]] const PumpState &Pump() const { return pump_; }
 
     // ---- Track choice and transport ----
     // How a choice ended: a file was handed to the player (which may yet fail to play it), or
@@ -159,8 +170,6 @@ public:
     // ten times a second. The end of a stream is checked at once (MusicPlayer_EndOfStream).
     bool PollEnabled = false;
     void SyncPollTimer(bool playerRunning);
-    bool PumpStop = false;
-    std::array<int, 5> HotKeyId{};
     // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
     std::optional<QCursor> MouseIcon;
     // The mouse position in whole-screen pixels (tests put their own here).
@@ -219,8 +228,7 @@ private:
     // Writes the list when it differs from the mark; a refused write throws AppError.
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();
-    QList<int> pendingHotKeys_;
-    QList<std::function<void()>> pendingDesktopRequests_;
+    PumpState pump_;
     // The system-wide hot keys; made by the deferred start-up step.
     std::unique_ptr<HotKeys> hotKeys_;
     // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,

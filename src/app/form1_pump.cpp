@@ -16,7 +16,7 @@ void Form1::Timer1_Timer()
     // nested event processing nor keep waking the idle program every 10 ms.
     Timer1->stop();
     ErrorReport report(services_.messages, modules::form1, QStringLiteral("Timer1_Timer"));
-    report.at(100, [&] { PumpStop = false; });
+    report.at(100, [&] { pump_.PumpStop = false; });
     if (!hotKeys_) {
         hotKeys_ = services_.hotKeys([this](int id) { PostHotKey(id); });
     }
@@ -28,12 +28,12 @@ void Form1::Timer1_Timer()
     hotKeys_->expectAtoms(atomNames);
     for (std::size_t i = 0; i < hotKeyTable.size(); ++i) {
         report.at(102 + 2 * static_cast<int>(i),
-                  [&] { HotKeyId[i] = hotKeys_->addAtom(hotKeyTable[i].atomName); });
+                  [&] { pump_.HotKeyId[i] = hotKeys_->addAtom(hotKeyTable[i].atomName); });
     }
     for (std::size_t i = 0; i < hotKeyTable.size(); ++i) {
         // A combination that another program holds already stays unregistered, silently.
         report.at(112 + 2 * static_cast<int>(i), [&] {
-            hotKeys_->registerHotKey(HotKeyId[i], hotKeyModifiers, hotKeyTable[i].virtualKey);
+            hotKeys_->registerHotKey(pump_.HotKeyId[i], hotKeyModifiers, hotKeyTable[i].virtualKey);
         });
     }
     // Persistent drawing: Qt widgets always paint through the window's back buffer and
@@ -48,7 +48,7 @@ void Form1::ProcessMessages()
     ErrorReport report(services_.messages, modules::form1, QStringLiteral("ProcessMessages"));
     for (;;) {
         bool stop = false;
-        report.at(100, [&] { stop = PumpStop || ended_; });
+        report.at(100, [&] { stop = pump_.PumpStop || ended_; });
         if (stop) {
             return;
         }
@@ -59,7 +59,7 @@ void Form1::ProcessMessages()
         std::optional<int> hotKey;
         report.at(104, [&] { hotKey = TakeHotKeyMessage(); });
         if (hotKey) {
-            const int slot = HotKeySlot(HotKeyId, *hotKey);
+            const int slot = HotKeySlot(pump_.HotKeyId, *hotKey);
             if (slot == 0) {
                 report.reached(122); // an identifier of none of the five: dropped
             } else {
@@ -80,12 +80,12 @@ void Form1::ProcessMessages()
 
 void Form1::PostHotKey(int id)
 {
-    pendingHotKeys_.append(id);
+    pump_.pendingHotKeys.append(id);
 }
 
 void Form1::PostDesktopRequest(std::function<void()> request)
 {
-    pendingDesktopRequests_.append(std::move(request));
+    pump_.pendingDesktopRequests.append(std::move(request));
     // Posted from outside the event processing, it must not wait for the next event to come.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
         dispatcher->wakeUp();
@@ -94,10 +94,10 @@ void Form1::PostDesktopRequest(std::function<void()> request)
 
 void Form1::RunDesktopRequest()
 {
-    if (pendingDesktopRequests_.isEmpty()) {
+    if (pump_.pendingDesktopRequests.isEmpty()) {
         return;
     }
-    const std::function<void()> request = pendingDesktopRequests_.takeFirst();
+    const std::function<void()> request = pump_.pendingDesktopRequests.takeFirst();
     if (request) {
         request();
     }
@@ -106,7 +106,7 @@ void Form1::RunDesktopRequest()
 void Form1::WaitForMessage()
 {
     // A message queued while a handler ran is a new message: do not wait past it.
-    if (!pendingHotKeys_.isEmpty() || !pendingDesktopRequests_.isEmpty()) {
+    if (!pump_.pendingHotKeys.isEmpty() || !pump_.pendingDesktopRequests.isEmpty()) {
         return;
     }
     // Blocks until something arrives (an X event, a timer, a posted event, an exit request);
@@ -116,10 +116,10 @@ void Form1::WaitForMessage()
 
 std::optional<int> Form1::TakeHotKeyMessage()
 {
-    if (pendingHotKeys_.isEmpty()) {
+    if (pump_.pendingHotKeys.isEmpty()) {
         return std::nullopt;
     }
-    return pendingHotKeys_.takeFirst();
+    return pump_.pendingHotKeys.takeFirst();
 }
 
 void Form1::RunHotKeyHandler(int slot)

@@ -157,8 +157,7 @@ private Q_SLOTS:
         QCOMPARE(keys.addAtom("A00F1"), 0);
         QVERIFY(!keys.registerHotKey(1, 6, 0x58));
 
-        form.HotKeyId = {9, 9, 9, 9, 9};
-        form.PumpStop = true;
+        form.StopPump();
         form.Timer1->start(10);
         bool shownInPump = false;
         QTimer::singleShot(0, &form, [&] {
@@ -168,9 +167,9 @@ private Q_SLOTS:
         form.Timer1_Timer();
         QVERIFY(shownInPump);
         QVERIFY(form.Ended());
-        QVERIFY(!form.PumpStop); // cleared by the deferred step before anything else
+        QVERIFY(!form.Pump().PumpStop); // cleared by the deferred step before anything else
         QVERIFY(!form.Timer1->isActive());
-        QCOMPARE(form.HotKeyId, (std::array<int, 5>{0, 0, 0, 0, 0}));
+        QCOMPARE(form.Pump().HotKeyId, (std::array<int, 5>{0, 0, 0, 0, 0}));
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
@@ -197,7 +196,7 @@ private Q_SLOTS:
                    })
             .check(QStringLiteral("the window keeps all five identifiers"),
                    [&] {
-                       return form.HotKeyId == std::array<int, 5>{501, 502, 503, 504, 505};
+                       return form.Pump().HotKeyId == std::array<int, 5>{501, 502, 503, 504, 505};
                    })
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { QVERIFY(keys->press("A00F4")); },
@@ -300,7 +299,7 @@ private Q_SLOTS:
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, &form, [&] { form.PumpStop = true; });
+        connect(&watchdog, &QTimer::timeout, &form, [&] { form.StopPump(); });
         watchdog.start(60000);
         const int code = QCoreApplication::exec();
         QCOMPARE(code, 0);

@@ -198,7 +198,7 @@ private:
     {
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.PumpStop = true; });
+        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.StopPump(); });
         watchdog.start(240000);
         script.start([&form] { form.close(); });
         QCoreApplication::exec();
@@ -209,7 +209,7 @@ private:
     {
         script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form, &x11] {
             return !form.Timer1->isActive() && onScreen(x11, form) &&
-                   std::all_of(form.HotKeyId.begin(), form.HotKeyId.end(),
+                   std::all_of(form.Pump().HotKeyId.begin(), form.Pump().HotKeyId.end(),
                                [](int id) { return id != 0; });
         });
     }
