@@ -12,7 +12,7 @@
 # it also records the sample files); the player with an empty stored list; the player with a
 # stored list of 30,000 entries. Each player run gets a fresh settings folder
 # (XDG_CONFIG_HOME) holding the settings that a previous run left. The cases alternate, run
-# after run; the figures are medians.
+# after run, in an order that turns by one case each round; the figures are medians.
 #
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
 #   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
@@ -106,7 +106,12 @@ cases=(xmessage floor first empty full)
 # One untimed round first: it fills the file cache and the font caches.
 for c in "${cases[@]}"; do run_case "$c" >/dev/null; done
 for ((i = 1; i <= runs; i++)); do
-  for c in "${cases[@]}"; do
+  # The order turns by one case each round, so that no case always follows the same one; and
+  # what a run left to be written (the first start writes every key and the sample record)
+  # is written before the next run starts, not during it.
+  for ((j = 0; j < ${#cases[@]}; j++)); do
+    c=${cases[$(((i + j) % ${#cases[@]}))]}
+    sync
     results[$c]+="$(run_case "$c")"$'\n'
   done
 done
