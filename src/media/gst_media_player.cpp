@@ -5,12 +5,17 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -46,6 +51,18 @@ bool isRenderableLocalFile(const QString &path)
 GstClockTime toClockTime(double seconds)
 {
     return static_cast<GstClockTime>(std::llround(seconds * static_cast<double>(GST_SECOND)));
+}
+
+// The URI of a local file; empty when the path cannot be given as one.
+QByteArray fileUri(const QString &path)
+{
+    gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+    if (uri == nullptr) {
+        return {};
+    }
+    QByteArray result(uri);
+    g_free(uri);
+    return result;
 }
 
 double toSeconds(gint64 nanoseconds)
@@ -115,11 +132,9 @@ public:
             fail();
             return;
         }
-        gint audioStreams = 0;
-        gint videoStreams = 0;
-        g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
-        hasAudio_ = audioStreams > 0;
-        hasVideo_ = videoStreams > 0;
+        currentPath_ = path;
+        readStreams();
+        holdOutputFormat();
         applyRate();
         // A new file waits stopped at its start until Play.
         stopped_ = true;
@@ -188,11 +203,18 @@ public:
         if (!loaded()) {
             return;
         }
+        const bool takenAhead = takenNotHeard();
+        dropHandover();
         if (!released_ && !hasVideo_) {
             releasedDuration_ = queryDuration();
             releasedAt_ = position();
             released_ = true;
             gst_element_set_state(pipeline_, GST_STATE_READY);
+            if (takenAhead) {
+                // playbin would start again with the file taken last.
+                const QByteArray uri = fileUri(currentPath_);
+                g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+            }
         } else if (!released_) {
             gst_element_set_state(pipeline_, GST_STATE_PAUSED);
         }
@@ -282,6 +304,7 @@ public:
     void rateChanged() override
     {
         readBus();
+        handover_->rate.store(settings_.rate);
         if (loaded()) {
             const bool wasAtStart = atStart_;
             seek(position());
@@ -307,7 +330,182 @@ public:
         endOfStream_.setHandler(std::move(handler));
     }
 
+    void setNextFile(const QString &path) override
+    {
+        const std::lock_guard lock(handover_->mutex);
+        handover_->next = path;
+    }
+
+    void setNextTakenHandler(std::function<void(const QString &)> handler) override
+    {
+        handover_->taken.setHandler(std::move(handler));
+    }
+
+    void setTrackStartedHandler(std::function<void(const QString &)> handler) override
+    {
+        trackStarted_.setHandler(std::move(handler));
+    }
+
 private:
+    // What the window hands over ahead and what playbin's streaming thread takes from it when
+    // it asks for the next stream (about-to-finish). That thread never waits for the window:
+    // it finds the file here, or plays none.
+    struct Handover {
+        std::mutex mutex;
+        // The pipeline whose requests are answered; the others (retired) get nothing.
+        GstElement *pipeline = nullptr;
+        // Handed over by the window, not yet taken.
+        QString next;
+        // Taken into the pipeline, in the order they will be heard, not yet heard.
+        std::deque<QString> queued;
+        // The rate every stream plays at (a new stream starts with a rate of its own, 1).
+        std::atomic<double> rate{1.0};
+        PathNotice taken;
+    };
+
+    // playbin's about-to-finish: the current stream has been read to its end and the next one
+    // can be read behind it. Runs on a streaming thread.
+    static void onAboutToFinish(GstElement *playbin, gpointer self)
+    {
+        Handover &handover = *static_cast<GstMediaPlayer *>(self)->handover_;
+        const std::lock_guard lock(handover.mutex);
+        if (playbin != handover.pipeline || handover.next.isEmpty()) {
+            return;
+        }
+        // A file that is gone by now is not taken: the stream ends, and the end-of-track
+        // check finds the file missing as it would have without a handover.
+        if (!isRenderableLocalFile(handover.next)) {
+            return;
+        }
+        const QByteArray uri = fileUri(handover.next);
+        if (uri.isEmpty()) {
+            return;
+        }
+        g_object_set(playbin, "uri", uri.constData(), nullptr);
+        handover.queued.push_back(handover.next);
+        handover.taken.deliverFromEventLoop(std::exchange(handover.next, QString()));
+    }
+
+    // playbin makes a uridecodebin for every stream: its streams get the rate too.
+    static void onElementSetup(GstElement *, GstElement *element, gpointer self)
+    {
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), "uridecodebin") == 0) {
+            g_signal_connect(element, "pad-added", G_CALLBACK(&GstMediaPlayer::onDecodedPad), self);
+        }
+    }
+
+    static void onDecodedPad(GstElement *, GstPad *pad, gpointer self)
+    {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                          &GstMediaPlayer::keepRateOnSegment, self, nullptr);
+    }
+
+    // A rate is a seek, which lasts for the stream that was sought; the next stream begins
+    // with a segment of rate 1 of its own. Its segment is given the player's rate before
+    // anything downstream sees it, as the seek would have given it, so that a track taken
+    // ahead plays at the rate set and keeps its running time in step with the one before.
+    static GstPadProbeReturn keepRateOnSegment(GstPad *, GstPadProbeInfo *info, gpointer self)
+    {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) {
+            return GST_PAD_PROBE_OK;
+        }
+        const double rate = static_cast<GstMediaPlayer *>(self)->handover_->rate.load();
+        const GstSegment *segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment == nullptr || segment->format != GST_FORMAT_TIME || segment->rate == rate) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstSegment changed;
+        gst_segment_copy_into(segment, &changed);
+        changed.rate = rate;
+        GstEvent *replacement = gst_event_new_segment(&changed);
+        gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Drops the file handed over and those taken and not yet heard; the window hands over
+    // again when it wants one.
+    void dropHandover()
+    {
+        const std::lock_guard lock(handover_->mutex);
+        handover_->next.clear();
+        handover_->queued.clear();
+    }
+
+    void readStreams()
+    {
+        gint audioStreams = 0;
+        gint videoStreams = 0;
+        g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+        hasAudio_ = audioStreams > 0;
+        hasVideo_ = videoStreams > 0;
+    }
+
+    // A stream of another sample rate or channel count would make the sound server's stream
+    // be opened again, which is heard as a gap: the sound keeps the format of the file loaded,
+    // and a taken file of another format is converted to it.
+    void holdOutputFormat()
+    {
+        if (format_ == nullptr) {
+            return;
+        }
+        GstPad *pad = gst_element_get_static_pad(format_, "src");
+        if (pad == nullptr) {
+            return;
+        }
+        if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+            int rate = 0;
+            int channels = 0;
+            if (gst_caps_get_size(caps) > 0) {
+                const GstStructure *format = gst_caps_get_structure(caps, 0);
+                gst_structure_get_int(format, "rate", &rate);
+                gst_structure_get_int(format, "channels", &channels);
+            }
+            gst_caps_unref(caps);
+            if (rate > 0 && channels > 0) {
+                GstCaps *held = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate,
+                                                    "channels", G_TYPE_INT, channels, nullptr);
+                g_object_set(format_, "caps", held, nullptr);
+                gst_caps_unref(held);
+            }
+        }
+        gst_object_unref(pad);
+    }
+
+    // A taken file has begun to be heard (its stream start has reached the sink). A taken file
+    // whose stream failed counts as started, and fails.
+    void takenFileStarted(bool failed)
+    {
+        QString path;
+        {
+            const std::lock_guard lock(handover_->mutex);
+            if (handover_->queued.empty()) {
+                return;
+            }
+            path = handover_->queued.front();
+            handover_->queued.pop_front();
+        }
+        currentPath_ = path;
+        ended_ = false;
+        atStart_ = false;
+        failed_ = false;
+        if (!failed) {
+            readStreams();
+        }
+        // The place for whatever else belongs to one file and not to the next.
+        trackStarted_.deliverFromEventLoop(path);
+    }
+
+    [[nodiscard]] bool takenNotHeard() const
+    {
+        const std::lock_guard lock(handover_->mutex);
+        return !handover_->queued.empty();
+    }
+
     void takeDownRetired()
     {
         for (GstElement *old : retired_) {
@@ -322,6 +520,12 @@ private:
     // silenced here (PAUSED) and taken down from the event loop once the new one plays.
     void dropPipeline(bool retireLater = false)
     {
+        {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->pipeline = nullptr;
+            handover_->next.clear();
+            handover_->queued.clear();
+        }
         if (busWatch_ != 0) {
             g_source_remove(busWatch_);
             busWatch_ = 0;
@@ -340,6 +544,10 @@ private:
             gst_object_unref(panorama_);
             panorama_ = nullptr;
         }
+        if (format_ != nullptr) {
+            gst_object_unref(format_);
+            format_ = nullptr;
+        }
         if (bus_ != nullptr) {
             gst_object_unref(bus_);
             bus_ = nullptr;
@@ -353,6 +561,7 @@ private:
         ended_ = false;
         endDuration_ = 0.0;
         atStart_ = false;
+        currentPath_.clear();
     }
 
     // Prerolls a released pipeline again (bounded wait, as a load) and puts it back where it
@@ -395,12 +604,19 @@ private:
                 endOfStream_.deliverFromEventLoop();
             }
             break;
+        case GST_MESSAGE_STREAM_START:
+            streamStarted(message);
+            break;
         case GST_MESSAGE_ERROR:
             logMessage(message);
             // An error of a loaded file's stream (its bus is watched from the end of the load
             // on) stops it for good: it counts as ended. Errors while the file loads make the
-            // load fail instead.
+            // load fail instead. Once a file has been taken ahead, the current one has been
+            // read to its end: the error is the taken file's, which cannot be played.
             if (busWatch_ != 0) {
+                if (takenNotHeard()) {
+                    takenFileStarted(true);
+                }
                 fail();
             }
             break;
@@ -412,6 +628,20 @@ private:
         default:
             break;
         }
+    }
+
+    // One stream start per stream (group); the first of a load, or of a pipeline prerolled
+    // again after a stop, is the loaded file's own.
+    void streamStarted(GstMessage *message)
+    {
+        guint group = 0;
+        if (gst_message_parse_group_id(message, &group)) {
+            if (lastGroup_ && *lastGroup_ == group) {
+                return;
+            }
+            lastGroup_ = group;
+        }
+        takenFileStarted(false);
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -465,7 +695,9 @@ private:
     {
         const QString sink = audioSink_.isEmpty() ? QStringLiteral("autoaudiosink") : audioSink_;
         const QString description =
-            QStringLiteral("audioconvert ! audiopanorama method=1 name=balance ! %1").arg(sink);
+            QStringLiteral("audioconvert ! audioresample ! capsfilter name=format ! "
+                           "audiopanorama method=1 name=balance ! %1")
+                .arg(sink);
         GError *error = nullptr;
         GstElement *bin =
             gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -475,6 +707,7 @@ private:
         }
         if (bin != nullptr) {
             panorama_ = gst_bin_get_by_name(GST_BIN(bin), "balance");
+            format_ = gst_bin_get_by_name(GST_BIN(bin), "format");
         }
         return bin;
     }
@@ -487,12 +720,17 @@ private:
             qCWarning(lcMusic) << "playbin is missing";
             return false;
         }
-        gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
-        if (uri == nullptr) {
+        const QByteArray uri = fileUri(path);
+        if (uri.isEmpty()) {
             return false;
         }
-        g_object_set(pipeline_, "uri", uri, nullptr);
-        g_free(uri);
+        g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+        handover_->rate.store(settings_.rate);
+        lastGroup_.reset();
+        g_signal_connect(pipeline_, "element-setup", G_CALLBACK(&GstMediaPlayer::onElementSetup),
+                         this);
+        g_signal_connect(pipeline_, "about-to-finish", G_CALLBACK(&GstMediaPlayer::onAboutToFinish),
+                         this);
         if (GstElement *sink = makeAudioSink()) {
             g_object_set(pipeline_, "audio-sink", sink, nullptr);
         }
@@ -510,7 +748,12 @@ private:
             readBus();
             return false;
         }
-        return waitForPreroll(path);
+        if (!waitForPreroll(path)) {
+            return false;
+        }
+        const std::lock_guard lock(handover_->mutex);
+        handover_->pipeline = pipeline_;
+        return true;
     }
 
     bool waitForPreroll(const QString &path)
@@ -581,7 +824,13 @@ private:
     // The pipeline of the loaded file and its parts; all null until a file renders.
     GstElement *pipeline_ = nullptr;
     GstElement *panorama_ = nullptr;
+    // The capsfilter that holds the sound's format across the streams of one pipeline.
+    GstElement *format_ = nullptr;
     GstBus *bus_ = nullptr;
+    // The file heard now: the one loaded, or a taken one once it started.
+    QString currentPath_;
+    // The group of the last stream start seen.
+    std::optional<guint> lastGroup_;
     guint busWatch_ = 0;
     // Pipelines of earlier files, silenced and waiting to be taken down.
     std::vector<GstElement *> retired_;
@@ -607,6 +856,9 @@ private:
     // Never inside a member call or the bus dispatch: the handler may well load the next file,
     // which drops this pipeline and its bus.
     EndOfStreamNotice endOfStream_;
+    PathNotice trackStarted_;
+    // Shared with the streaming threads, which may still run while a pipeline is taken down.
+    std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
     // Context of the queued take-downs: they are dropped with the player.
     QObject notifier_;
 };

@@ -51,6 +51,9 @@ public:
     // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
     // given; 0: it cannot be rendered). Read when the fake is made.
     QHash<QString, double> trackLengths;
+    // The fake player takes the files handed over ahead (false: every track ends, and the
+    // window's end-of-track check chooses the next). Read when the fake is made.
+    bool fakeTakesNextFiles = true;
 
 private:
     [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);
