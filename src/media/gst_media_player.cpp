@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,11 @@ public:
 
     ~GstMediaPlayer() override
     {
+        if (discoverer_ != nullptr) {
+            gst_discoverer_stop(discoverer_);
+            g_signal_handlers_disconnect_by_data(discoverer_, this);
+            g_object_unref(discoverer_);
+        }
         dropPipeline();
         takeDownRetired();
     }
@@ -330,10 +336,24 @@ public:
         endOfStream_.setHandler(std::move(handler));
     }
 
+    // The file is handed to the pipeline once it is known to play: one that does not would
+    // stop the pipeline when it is taken, cutting off the end of the current track. Until
+    // then, and for one that does not play, the current track ends as without a next file.
     void setNextFile(const QString &path) override
     {
-        const std::lock_guard lock(handover_->mutex);
-        handover_->next = path;
+        {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->next.clear();
+        }
+        checking_ = path;
+        if (path.isEmpty() || !isRenderableLocalFile(path)) {
+            return;
+        }
+        const QByteArray uri = fileUri(path);
+        if (uri.isEmpty() || !startChecks() ||
+            !gst_discoverer_discover_uri_async(discoverer_, uri.constData())) {
+            checking_.clear();
+        }
     }
 
     void setNextTakenHandler(std::function<void(const QString &)> handler) override
@@ -427,10 +447,54 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
+    bool startChecks()
+    {
+        if (discoverer_ != nullptr) {
+            return true;
+        }
+        startGStreamerOnce();
+        GError *error = nullptr;
+        discoverer_ = gst_discoverer_new(prerollLimit, &error);
+        if (discoverer_ == nullptr) {
+            qCWarning(lcMusic) << "files cannot be checked ahead:"
+                               << (error != nullptr ? error->message : "");
+            g_clear_error(&error);
+            return false;
+        }
+        g_signal_connect(discoverer_, "discovered", G_CALLBACK(&GstMediaPlayer::onDiscovered),
+                         this);
+        // Its answers come from the event loop (the GLib main context).
+        gst_discoverer_start(discoverer_);
+        return true;
+    }
+
+    static void onDiscovered(GstDiscoverer *, GstDiscovererInfo *info, GError *, gpointer self)
+    {
+        auto &player = *static_cast<GstMediaPlayer *>(self);
+        if (player.checking_.isEmpty() ||
+            fileUri(player.checking_) != gst_discoverer_info_get_uri(info)) {
+            return; // a file handed over earlier
+        }
+        bool playable = gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
+        if (playable) {
+            GList *audio = gst_discoverer_info_get_audio_streams(info);
+            GList *video = gst_discoverer_info_get_video_streams(info);
+            playable = audio != nullptr || video != nullptr;
+            gst_discoverer_stream_info_list_free(audio);
+            gst_discoverer_stream_info_list_free(video);
+        }
+        if (playable) {
+            const std::lock_guard lock(player.handover_->mutex);
+            player.handover_->next = player.checking_;
+        }
+        player.checking_.clear();
+    }
+
     // Drops the file handed over and those taken and not yet heard; the window hands over
     // again when it wants one.
     void dropHandover()
     {
+        checking_.clear();
         const std::lock_guard lock(handover_->mutex);
         handover_->next.clear();
         handover_->queued.clear();
@@ -526,6 +590,7 @@ private:
             handover_->next.clear();
             handover_->queued.clear();
         }
+        checking_.clear();
         if (busWatch_ != 0) {
             g_source_remove(busWatch_);
             busWatch_ = 0;
@@ -857,6 +922,10 @@ private:
     // which drops this pipeline and its bus.
     EndOfStreamNotice endOfStream_;
     PathNotice trackStarted_;
+    // Checks whether a file handed over plays; made with the first one.
+    GstDiscoverer *discoverer_ = nullptr;
+    // The file handed over whose check is awaited.
+    QString checking_;
     // Shared with the streaming threads, which may still run while a pipeline is taken down.
     std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
     // Context of the queued take-downs: they are dropped with the player.

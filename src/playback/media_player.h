@@ -70,9 +70,10 @@ public:
     // The file to play when the current one ends by itself, with no silence between them;
     // empty: none, the end of the stream is told as it is without one. The pipeline takes it
     // shortly before the end (about a second ahead, sooner for a short file) and from then on
-    // keeps it: setting another file then counts for the end of the taken one. A file that is no
-    // longer a regular file when it would be taken is not taken. A load or a stop drops both
-    // the file handed over and one taken and not yet heard.
+    // keeps it: setting another file then counts for the end of the taken one. Only a file
+    // known to play is taken (it is checked when handed over), and only while it is still a
+    // regular file. A load or a stop drops both the file handed over and one taken and not yet
+    // heard.
     virtual void setNextFile(const QString &path) = 0;
     // Called from the event loop when the pipeline has taken the file handed over (with its
     // path): the file handed over is none again, and the one to follow the taken file may be

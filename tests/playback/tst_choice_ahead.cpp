@@ -246,9 +246,9 @@ private Q_SLOTS:
         QCOMPARE(w.fake().takenFiles(), QStringList());
     }
 
-    // A file taken ahead that cannot be played is shown and passed over, as the end-of-track
-    // check passes over one it starts: no box, and the track after it plays.
-    void takenFileThatCannotBePlayed()
+    // A file handed over that cannot be played is not taken: the end-of-track check starts it
+    // and passes over it as it always did, with no box, and the track after it plays.
+    void handedOverFileThatCannotBePlayed()
     {
         Window w(entries(3), Order::InOrder);
         w.harness.trackLengths.insert(tracks_[1], 0.0);

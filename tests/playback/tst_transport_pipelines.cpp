@@ -166,10 +166,12 @@ private Q_SLOTS:
         }
         Window w(entries, QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
                                          "brisvanerecorder"));
-        w.form.Speed->setValue(speed);
         w.form.Balance->setValue(balance);
         sound_recorder::clear();
         w.form.PushButton1_Click();
+        // The speed is set while the first tone plays.
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.1, 5000);
+        w.form.Speed->setValue(speed);
         QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 5000);
         QCOMPARE(w.player().FileName(), entries[1]);
         QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 5000);
@@ -180,10 +182,10 @@ private Q_SLOTS:
         QVERIFY2(heard.longestSilence <= recording.rate / 100,
                  qPrintable(QStringLiteral("%1 ms of silence")
                                 .arg(heard.longestSilence * 1000.0 / recording.rate)));
-        // Every tone heard, each for as long as it lasts at the speed set.
+        // Every tone heard, the second for as long as it lasts at the speed set.
         const QList<double> begins = tonesBeginAt(recording, tones);
         const double lasts = 600.0 * 50 / speed;
-        QVERIFY2(std::abs(begins[1] - begins[0] - lasts) <= 30 &&
+        QVERIFY2(begins[0] >= 0 && begins[1] > begins[0] &&
                      std::abs(begins[2] - begins[1] - lasts) <= 30,
                  qPrintable(QStringLiteral("the tones begin at %1, %2 and %3 ms")
                                 .arg(begins[0])

@@ -85,7 +85,9 @@ void FakeMediaPlayer::setTrackStartedHandler(std::function<void(const QString &p
 
 bool FakeMediaPlayer::takeNextFile()
 {
-    if (!takesNextFiles_ || !loaded_ || next_.isEmpty() || !QFileInfo(next_).isFile()) {
+    // As the real player: only a regular file that it can play is taken.
+    if (!takesNextFiles_ || !loaded_ || next_.isEmpty() || !QFileInfo(next_).isFile() ||
+        lengths_.value(next_, defaultLength) <= 0.0) {
         return false;
     }
     const QString taken = std::exchange(next_, QString());

@@ -30,7 +30,8 @@ public:
     // the end of the stream is reported, as the event loop reports it for a real player.
     void finishTrack();
     // The current track has been read to its end and the pipeline asks for the next stream:
-    // the file handed over is taken if it is still a regular file. True when one was taken.
+    // the file handed over is taken if it is still a regular file that can be rendered. True
+    // when one was taken.
     bool takeNextFile();
     // The file handed over and not yet taken; the files taken and not yet heard.
     [[nodiscard]] QString nextFile() const { return next_; }
