@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,8 @@ public:
         : audioSink_(std::move(audioSink))
         , settings_(settings)
     {
+        switchWatch_.setInterval(5);
+        QObject::connect(&switchWatch_, &QTimer::timeout, &notifier_, [this] { watchTheSwitch(); });
     }
 
     ~GstMediaPlayer() override
@@ -139,6 +142,7 @@ public:
             return;
         }
         currentPath_ = path;
+        currentDuration_ = queryDuration();
         readStreams();
         holdOutputFormat();
         applyRate();
@@ -258,11 +262,7 @@ public:
         if (released_) {
             return releasedAt_;
         }
-        gint64 at = 0;
-        if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) {
-            return 0.0;
-        }
-        return toSeconds(at);
+        return rawPosition();
     }
 
     void setPosition(double seconds) override
@@ -285,6 +285,10 @@ public:
         readBus();
         if (ended_) {
             return endDuration_;
+        }
+        // The length of the taken file is known before it is heard.
+        if (switchWatch_.isActive()) {
+            return currentDuration_;
         }
         return knownDuration();
     }
@@ -494,6 +498,7 @@ private:
     // again when it wants one.
     void dropHandover()
     {
+        switchWatch_.stop();
         checking_.clear();
         const std::lock_guard lock(handover_->mutex);
         handover_->next.clear();
@@ -553,12 +558,14 @@ private:
             path = handover_->queued.front();
             handover_->queued.pop_front();
         }
+        switchWatch_.stop();
         currentPath_ = path;
         ended_ = false;
         atStart_ = false;
         failed_ = false;
         if (!failed) {
             readStreams();
+            currentDuration_ = queryDuration();
         }
         // The place for whatever else belongs to one file and not to the next.
         trackStarted_.deliverFromEventLoop(path);
@@ -591,6 +598,7 @@ private:
             handover_->queued.clear();
         }
         checking_.clear();
+        switchWatch_.stop();
         if (busWatch_ != 0) {
             g_source_remove(busWatch_);
             busWatch_ = 0;
@@ -697,6 +705,9 @@ private:
 
     // One stream start per stream (group); the first of a load, or of a pipeline prerolled
     // again after a stop, is the loaded file's own.
+    // The stream start of a taken file reaches the bus a little before the file is heard:
+    // until the position has gone back to the start of the new stream it is that of the end
+    // of the current one, which is heard meanwhile.
     void streamStarted(GstMessage *message)
     {
         guint group = 0;
@@ -706,7 +717,55 @@ private:
             }
             lastGroup_ = group;
         }
+        if (!takenNotHeard() || switchWatch_.isActive()) {
+            return;
+        }
+        switchFrom_ = rawPosition();
+        switchWaitedTicks_ = 0;
+        switchWatch_.start();
+    }
+
+    // A seek once a file has been taken would land in the taken file: playbin has read the
+    // current one to its end and goes on with the next. The pipeline gives the taken file back
+    // (it is prerolled again on the current file, as after a stop) and seeks there; the window
+    // is told, and hands over again.
+    void seekGivingBackTaken(double seconds)
+    {
+        GST_OBJECT_LOCK(pipeline_);
+        const GstState target = GST_STATE_TARGET(pipeline_);
+        GST_OBJECT_UNLOCK(pipeline_);
+        dropHandover();
+        gst_element_set_state(pipeline_, GST_STATE_READY);
+        const QByteArray uri = fileUri(currentPath_);
+        g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+        released_ = true;
+        releasedAt_ = seconds;
+        releasedDuration_ = currentDuration_;
+        reacquire();
+        if (target == GST_STATE_PLAYING) {
+            gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        }
+        handover_->taken.deliverFromEventLoop(QString());
+    }
+
+    void watchTheSwitch()
+    {
+        constexpr int longestWaitTicks = 200; // a second
+        if (rawPosition() >= switchFrom_ && ++switchWaitedTicks_ < longestWaitTicks) {
+            return;
+        }
+        switchWatch_.stop();
         takenFileStarted(false);
+    }
+
+    [[nodiscard]] double rawPosition() const
+    {
+        gint64 at = 0;
+        if (pipeline_ == nullptr || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) ||
+            at < 0) {
+            return 0.0;
+        }
+        return toSeconds(at);
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -748,6 +807,10 @@ private:
         atStart_ = false;
         if (released_) {
             releasedAt_ = seconds; // taken there when the pipeline is needed again
+            return;
+        }
+        if (takenNotHeard()) {
+            seekGivingBackTaken(seconds);
             return;
         }
         gst_element_seek(pipeline_, settings_.rate, GST_FORMAT_TIME,
@@ -922,6 +985,12 @@ private:
     // which drops this pipeline and its bus.
     EndOfStreamNotice endOfStream_;
     PathNotice trackStarted_;
+    // A taken file's stream has started and is about to be heard; the length of the file heard
+    // until then, and its position when the stream started.
+    QTimer switchWatch_;
+    double currentDuration_ = 0.0;
+    double switchFrom_ = 0.0;
+    int switchWaitedTicks_ = 0;
     // Checks whether a file handed over plays; made with the first one.
     GstDiscoverer *discoverer_ = nullptr;
     // The file handed over whose check is awaited.

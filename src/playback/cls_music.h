@@ -84,7 +84,8 @@ public:
     // of the stream without one drops it. Nothing happens before the first file.
     void setNextFile(const QString &path);
     // Called from the event loop when the player has taken the file handed over (its path):
-    // from then on a new one may be handed over, to follow the taken file.
+    // from then on a new one may be handed over, to follow the taken file. An empty path: the
+    // player gave back what it had taken (a seek in the current file), nothing is handed over.
     void setNextTakenHandler(std::function<void(const QString &path)> handler);
     // Called from the event loop when a taken file starts to be heard: FileName is its path
     // from then on, and the members act on it. One that cannot be played then fails as a file

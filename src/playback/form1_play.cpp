@@ -247,6 +247,12 @@ void Form1::MusicPlayer_NextTaken(const QString &path)
     if (!ahead_.active) {
         return;
     }
+    if (path.isEmpty()) {
+        // Given back: the current track is followed by a choice made again.
+        ahead_.taken.clear();
+        ChooseAhead();
+        return;
+    }
     // A file handed over before the last choice was made again (it crossed on its way) is
     // known by its path only: the end of the track before it chooses again once it is heard.
     if (ahead_.handed && ahead_.handed->path == path) {

@@ -77,7 +77,8 @@ public:
     virtual void setNextFile(const QString &path) = 0;
     // Called from the event loop when the pipeline has taken the file handed over (with its
     // path): the file handed over is none again, and the one to follow the taken file may be
-    // handed over.
+    // handed over. Called with an empty path when the pipeline has given back what it had
+    // taken (a seek in the current file): nothing is taken or handed over any more.
     virtual void setNextTakenHandler(std::function<void(const QString &path)> handler) = 0;
     // Called from the event loop when a taken file starts to be heard: from then on it is the
     // loaded file that the members act on, with the settings as they are. A taken file that
