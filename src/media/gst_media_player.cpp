@@ -345,8 +345,14 @@ public:
     // then, and for one that does not play, the current track ends as without a next file.
     void setNextFile(const QString &path) override
     {
+        if (!path.isEmpty() && path == checking_) {
+            return; // its check is on its way
+        }
         {
             const std::lock_guard lock(handover_->mutex);
+            if (!path.isEmpty() && handover_->next == path) {
+                return; // checked already
+            }
             handover_->next.clear();
         }
         checking_ = path;
