@@ -184,6 +184,44 @@ private Q_SLOTS:
         QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 
+    // The list changed after the next file was taken (it can no longer be changed): once it
+    // is heard, the end of the track before it is checked as without a choice made ahead, and
+    // what that chooses plays.
+    void changeAfterTheFileWasTaken()
+    {
+        Window w(entries(4), Order::InOrder);
+        w.form.PushButton1_Click();
+        QVERIFY(w.fake().takeNextFile());
+        QCOMPARE(w.fake().takenFiles(), QStringList{tracks_[1]});
+        ListItemsCollection items = w.form.ListView1->ListItems();
+        items.Item(2).setText(tracks_[2]);
+        items.Item(3).setText(tracks_[1]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[2]);
+        QCOMPARE(w.fake().loads(), 2);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.fake().nextFile(), tracks_[1]); // entry 3 now
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The player gave back the file it had taken (a seek): the window hands over again, and
+    // the end plays on with no new load.
+    void takenFileGivenBack()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.form.PushButton1_Click();
+        QVERIFY(w.fake().takeNextFile());
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+        w.fake().giveBackTaken();
+        QCOMPARE(w.fake().nextFile(), tracks_[1]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[1]);
+        QCOMPARE(w.fake().loads(), 1);
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+    }
+
     // The list was cleared while a track played: nothing is handed over, and the end shows
     // its box once and stops, as it does without a choice made ahead.
     void listClearedBeforeTheEnd()

@@ -98,6 +98,15 @@ bool FakeMediaPlayer::takeNextFile()
     return true;
 }
 
+void FakeMediaPlayer::giveBackTaken()
+{
+    taken_.clear();
+    next_.clear();
+    if (onTaken_) {
+        onTaken_(QString());
+    }
+}
+
 void FakeMediaPlayer::finishTrack()
 {
     if (!loaded_) {

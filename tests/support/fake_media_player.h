@@ -33,6 +33,8 @@ public:
     // the file handed over is taken if it is still a regular file that can be rendered. True
     // when one was taken.
     bool takeNextFile();
+    // A seek after a file was taken: the player gives back what it had taken, and says so.
+    void giveBackTaken();
     // The file handed over and not yet taken; the files taken and not yet heard.
     [[nodiscard]] QString nextFile() const { return next_; }
     [[nodiscard]] QStringList takenFiles() const { return taken_; }
