@@ -390,6 +390,8 @@ private:
         std::deque<QString> queued;
         // The rate every stream plays at (a new stream starts with a rate of its own, 1).
         std::atomic<double> rate{1.0};
+        // Counts the pipelines: a word about a pipeline that has been dropped since is not told.
+        int generation = 0;
         PathNotice taken;
     };
 
@@ -397,7 +399,8 @@ private:
     // can be read behind it. Runs on a streaming thread.
     static void onAboutToFinish(GstElement *playbin, gpointer self)
     {
-        Handover &handover = *static_cast<GstMediaPlayer *>(self)->handover_;
+        auto *player = static_cast<GstMediaPlayer *>(self);
+        Handover &handover = *player->handover_;
         const std::lock_guard lock(handover.mutex);
         if (playbin != handover.pipeline || handover.next.isEmpty()) {
             return;
@@ -413,7 +416,28 @@ private:
         }
         g_object_set(playbin, "uri", uri.constData(), nullptr);
         handover.queued.push_back(handover.next);
-        handover.taken.deliverFromEventLoop(std::exchange(handover.next, QString()));
+        player->tellFromEventLoop(handover.taken, std::exchange(handover.next, QString()),
+                                  handover.generation);
+    }
+
+    // Tells a word from the event loop unless its pipeline has been dropped meanwhile (a file
+    // loaded after it was sent). Any thread.
+    void tellFromEventLoop(PathNotice &notice, const QString &path, int generation)
+    {
+        QMetaObject::invokeMethod(
+            &notifier_,
+            [this, &notice, path, generation] {
+                if (generation == currentGeneration()) {
+                    notice.deliver(path);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    [[nodiscard]] int currentGeneration() const
+    {
+        const std::lock_guard lock(handover_->mutex);
+        return handover_->generation;
     }
 
     // playbin makes a uridecodebin for every stream: its streams get the rate too.
@@ -574,7 +598,7 @@ private:
             currentDuration_ = queryDuration();
         }
         // The place for whatever else belongs to one file and not to the next.
-        trackStarted_.deliverFromEventLoop(path);
+        tellFromEventLoop(trackStarted_, path, currentGeneration());
     }
 
     [[nodiscard]] bool takenNotHeard() const
@@ -600,6 +624,7 @@ private:
         {
             const std::lock_guard lock(handover_->mutex);
             handover_->pipeline = nullptr;
+            ++handover_->generation;
             handover_->next.clear();
             handover_->queued.clear();
         }
@@ -751,7 +776,7 @@ private:
         if (target == GST_STATE_PLAYING) {
             gst_element_set_state(pipeline_, GST_STATE_PLAYING);
         }
-        handover_->taken.deliverFromEventLoop(QString());
+        tellFromEventLoop(handover_->taken, QString(), currentGeneration());
     }
 
     void watchTheSwitch()

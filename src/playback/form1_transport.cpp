@@ -191,6 +191,9 @@ void Form1::SyncPollTimer(bool playerRunning)
 
 void Form1::MusicPlayer_EndOfStream()
 {
+    // The stream ended: nothing taken ahead follows it (a word of one may have crossed a new
+    // file on its way).
+    ahead_.taken.clear();
     // The same check as the poll's, run as soon as the end is seen.
     tmrTimer_Timer();
 }
