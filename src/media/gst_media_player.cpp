@@ -2,6 +2,7 @@
 #include "playback/sound_levels.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
@@ -65,6 +66,17 @@ QByteArray fileUri(const QString &path)
     QByteArray result(uri);
     g_free(uri);
     return result;
+}
+
+// The size and the time of the last change of a file (nanoseconds); zeros when it is gone.
+std::pair<qint64, qint64> stampOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return {0, 0};
+    }
+    return {static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 double toSeconds(gint64 nanoseconds)
@@ -359,6 +371,14 @@ public:
         if (path.isEmpty() || !isRenderableLocalFile(path)) {
             return;
         }
+        // A file that played when checked, unchanged since, is not checked again: a check
+        // takes a while on a busy machine, and a short track leaves little time.
+        if (const auto known = checkedFiles_.find(path);
+            known != checkedFiles_.end() && known.value() == stampOf(path)) {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->next = path;
+            return;
+        }
         const QByteArray uri = fileUri(path);
         if (uri.isEmpty() || !startChecks() ||
             !gst_discoverer_discover_uri_async(discoverer_, uri.constData())) {
@@ -518,6 +538,7 @@ private:
             gst_discoverer_stream_info_list_free(video);
         }
         if (playable) {
+            player.checkedFiles_.insert(player.checking_, stampOf(player.checking_));
             const std::lock_guard lock(player.handover_->mutex);
             player.handover_->next = player.checking_;
         }
@@ -1026,6 +1047,8 @@ private:
     GstDiscoverer *discoverer_ = nullptr;
     // The file handed over whose check is awaited.
     QString checking_;
+    // Files that played when checked, with their size and time of change then.
+    QHash<QString, std::pair<qint64, qint64>> checkedFiles_;
     // Shared with the streaming threads, which may still run while a pipeline is taken down.
     std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
     // Context of the queued take-downs: they are dropped with the player.
