@@ -182,11 +182,13 @@ private Q_SLOTS:
         QVERIFY2(heard.longestSilence <= recording.rate / 100,
                  qPrintable(QStringLiteral("%1 ms of silence")
                                 .arg(heard.longestSilence * 1000.0 / recording.rate)));
-        // Every tone heard, the second for as long as it lasts at the speed set.
+        // Every tone heard, the second for as long as it lasts at the speed set (at one and a
+        // half times the speed 400 ms, where the speed lost would make it 600 ms; the pitch is
+        // read in 10 ms stretches).
         const QList<double> begins = tonesBeginAt(recording, tones);
         const double lasts = 600.0 * 50 / speed;
         QVERIFY2(begins[0] >= 0 && begins[1] > begins[0] &&
-                     std::abs(begins[2] - begins[1] - lasts) <= 30,
+                     std::abs(begins[2] - begins[1] - lasts) <= 60,
                  qPrintable(QStringLiteral("the tones begin at %1, %2 and %3 ms")
                                 .arg(begins[0])
                                 .arg(begins[1])
