@@ -11,8 +11,10 @@
 #   at random    the same tracks, "Play randomly": the changes of 6.5 s of play
 #   44.1 → 48    6 tracks whose sample rates alternate between 44.1 and 48 kHz, in order
 # Printed per case: the number of changes heard, the median and the worst gap in ms (changes
-# without a gap count as 0 ms), and every gap. Goals: at most 5 ms median and 10 ms worst;
-# 44.1 → 48 kHz at most 30 ms.
+# without a gap count as 0 ms), and every gap, and beside them the figures of the player before
+# it played one track into the next (a new pipeline at every change), measured with this
+# script on the development machine. Goals: at most 5 ms median and 10 ms worst over at least
+# 8 changes, in order and at random; 44.1 → 48 kHz at most 30 ms.
 #
 # Usage: bench/gapless.sh [BUILD_FOLDER [REFERENCE_BUILD_FOLDER]]
 #   REFERENCE_BUILD_FOLDER  another build of the player (an earlier version, say), measured in
@@ -99,7 +101,14 @@ play_case() { # program name option1 option2 seconds file...
   player_pid=""
   python3 "$root/bench/sound_gaps.py" "$work/$name.raw" 48000 --label "$name" --quiet 200 \
     --least-ms 0.2 --count-changes
+  echo "             before (a pipeline per track): ${before[$name]}"
 }
+
+declare -A before=(
+  ["in order"]="median 16.5 ms, worst 26.4 ms over 14 changes"
+  ["at random"]="median 20.8 ms, worst 25.5 ms over 16 changes"
+  ["44.1 -> 48"]="median 18.1 ms, worst 30.6 ms over 8 changes"
+)
 
 programs=("$player")
 [ -n "$reference" ] && programs+=("$reference/src/brisvane")

@@ -237,7 +237,7 @@ int main(int argc, char *argv[])
                 GstMediaPlayers(QString()), ProgramHotKeys()});
     setApplicationTitle(QStringLiteral("Brisvane"));
     // The start-up steps that playback needs.
-    form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+    form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
     SetOptionValue(form.Option2, true);
     for (const QString &file : files) {
         form.ListView1->ListItems().Add(file);

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -127,6 +128,13 @@ public:
     // Runs the end-of-track check as soon as the player sees the end of the stream, or finds
     // that the file cannot be played.
     void MusicPlayer_EndOfStream();
+    // The player has taken the file handed over to follow the current one.
+    void MusicPlayer_NextTaken(const QString &path);
+    // A file taken ahead is now heard: the window shows it as PlayTheFile shows a track it
+    // starts, unless it is no longer the track that the end of the last one would choose.
+    void MusicPlayer_TrackStarted(const QString &path);
+    // Makes player the window's media player object, its words wired to the window once.
+    void SetMusicPlayer(std::unique_ptr<clsMusic> player);
 
     // ---- Sound settings and play order ----
     [[nodiscard]] int VolumeFromSlider() const;
@@ -249,6 +257,36 @@ private:
     };
     EndOfTrackRun endOfTrack_;
     void ChooseAfterTheEnd(bool endedTrackFailed);
+
+    // The choice made ahead of the end of a track (playback/form1_play.cpp): while a track
+    // plays, the entry that the end of it would choose is chosen by the same rules and handed
+    // to the player, which plays it on with no silence between; the window shows it once it
+    // is heard. Made again whenever the list, its selection or the play order changes.
+    struct AheadChoice {
+        // The entry (1-based) and its path; 0: not known (then the end of the last track
+        // chooses again when it is heard).
+        int entry = 0;
+        QString path;
+    };
+    struct ChoiceAhead {
+        // A track started by a choice plays on (also paused): its end is chosen ahead.
+        bool active = false;
+        // Handed to the player, not yet taken.
+        std::optional<AheadChoice> handed;
+        // Taken by the player, to be heard in this order.
+        std::deque<AheadChoice> taken;
+        // The window itself selects the track it shows: no new choice for that.
+        bool showing = false;
+    };
+    ChoiceAhead ahead_;
+    // PlayTheFile runs (its box may be open): a track heard meanwhile is left to its choice.
+    int playTheFileRuns_ = 0;
+    void ChooseAhead();
+    void ChooseAheadAgain();
+    void DropChoiceAhead();
+    [[nodiscard]] std::optional<AheadChoice> ChooseEntryAhead(int selected, bool afterTaken);
+    [[nodiscard]] bool StillTheChoice(const AheadChoice &choice);
+    void ShowTakenTrack(const AheadChoice &choice);
     void StopAfterFailedChoices();
     [[nodiscard]] bool OnePassFailed() const;
     // The pump's steps (app/form1_pump.cpp).

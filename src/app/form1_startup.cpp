@@ -94,7 +94,7 @@ void Form1::Form_Load()
         }
     });
 
-    report.at(128, [&] { MusicPlayer = std::make_unique<clsMusic>(services().mediaPlayers); });
+    report.at(128, [&] { SetMusicPlayer(std::make_unique<clsMusic>(services().mediaPlayers)); });
 
     report.at(130, [&] { ListView1->SetColumnHeader(QStringLiteral("FLAC File(s)")); });
     report.at(132, [&] {

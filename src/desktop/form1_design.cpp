@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -238,12 +239,23 @@ void Form1::wireEvents()
         if (on) {
             Option1_Click();
         }
+        if (on || !Option2->isChecked()) {
+            ChooseAheadAgain();
+        }
     });
     connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             Option2_Click();
         }
+        if (on || !Option1->isChecked()) {
+            ChooseAheadAgain();
+        }
     });
+    // The track chosen ahead of the end of the current one follows the list, its selection
+    // and the play order.
+    connect(ListView1, &ListView::entriesChanged, this, &Form1::ChooseAheadAgain);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form1::ChooseAheadAgain);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(tmrTimer, &QTimer::timeout, this, &Form1::tmrTimer_Timer);

@@ -5,15 +5,23 @@
 #include "playback/sound_levels.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +54,29 @@ bool isRenderableLocalFile(const QString &path)
 GstClockTime toClockTime(double seconds)
 {
     return static_cast<GstClockTime>(std::llround(seconds * static_cast<double>(GST_SECOND)));
+}
+
+// The URI of a local file; empty when the path cannot be given as one.
+QByteArray fileUri(const QString &path)
+{
+    gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+    if (uri == nullptr) {
+        return {};
+    }
+    QByteArray result(uri);
+    g_free(uri);
+    return result;
+}
+
+// The size and the time of the last change of a file (nanoseconds); zeros when it is gone.
+std::pair<qint64, qint64> stampOf(const QString &path)
+{
+    const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
+    if (!status.exists()) {
+        return {0, 0};
+    }
+    return {static_cast<qint64>(status.size),
+            static_cast<qint64>(status.modifiedSeconds) * 1000000000 + status.modifiedNanoseconds};
 }
 
 double toSeconds(gint64 nanoseconds)
@@ -83,10 +114,17 @@ public:
         : audioSink_(std::move(audioSink))
         , settings_(settings)
     {
+        switchWatch_.setInterval(5);
+        QObject::connect(&switchWatch_, &QTimer::timeout, &notifier_, [this] { watchTheSwitch(); });
     }
 
     ~GstMediaPlayer() override
     {
+        if (discoverer_ != nullptr) {
+            gst_discoverer_stop(discoverer_);
+            g_signal_handlers_disconnect_by_data(discoverer_, this);
+            g_object_unref(discoverer_);
+        }
         dropPipeline();
         takeDownRetired();
     }
@@ -98,6 +136,7 @@ public:
     {
         failed_ = false;
         tags_ = {};
+        takenTags_.reset();
         const bool renderable = isRenderableLocalFile(path);
         dropPipeline(renderable);
         hasAudio_ = false;
@@ -116,11 +155,10 @@ public:
             fail();
             return;
         }
-        gint audioStreams = 0;
-        gint videoStreams = 0;
-        g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
-        hasAudio_ = audioStreams > 0;
-        hasVideo_ = videoStreams > 0;
+        currentPath_ = path;
+        currentDuration_ = queryDuration();
+        readStreams();
+        holdOutputFormat();
         applyRate();
         // A new file waits stopped at its start until Play.
         stopped_ = true;
@@ -189,11 +227,18 @@ public:
         if (!loaded()) {
             return;
         }
+        const bool takenAhead = takenNotHeard();
+        dropHandover();
         if (!released_ && !hasVideo_) {
             releasedDuration_ = queryDuration();
             releasedAt_ = position();
             released_ = true;
             gst_element_set_state(pipeline_, GST_STATE_READY);
+            if (takenAhead) {
+                // playbin would start again with the file taken last.
+                const QByteArray uri = fileUri(currentPath_);
+                g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+            }
         } else if (!released_) {
             gst_element_set_state(pipeline_, GST_STATE_PAUSED);
         }
@@ -231,11 +276,7 @@ public:
         if (released_) {
             return releasedAt_;
         }
-        gint64 at = 0;
-        if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) {
-            return 0.0;
-        }
-        return toSeconds(at);
+        return rawPosition();
     }
 
     void setPosition(double seconds) override
@@ -258,6 +299,10 @@ public:
         readBus();
         if (ended_) {
             return endDuration_;
+        }
+        // The length of the taken file is known before it is heard.
+        if (switchWatch_.isActive()) {
+            return currentDuration_;
         }
         return knownDuration();
     }
@@ -283,6 +328,7 @@ public:
     void rateChanged() override
     {
         readBus();
+        handover_->rate.store(settings_.rate);
         if (loaded()) {
             const bool wasAtStart = atStart_;
             seek(position());
@@ -314,7 +360,286 @@ public:
         endOfStream_.setHandler(std::move(handler));
     }
 
+    // The file is handed to the pipeline once it is known to play: one that does not would
+    // stop the pipeline when it is taken, cutting off the end of the current track. Until
+    // then, and for one that does not play, the current track ends as without a next file.
+    void setNextFile(const QString &path) override
+    {
+        if (!path.isEmpty() && path == checking_) {
+            return; // its check is on its way
+        }
+        {
+            const std::lock_guard lock(handover_->mutex);
+            if (!path.isEmpty() && handover_->next == path) {
+                return; // checked already
+            }
+            handover_->next.clear();
+        }
+        checking_ = path;
+        if (path.isEmpty() || !isRenderableLocalFile(path)) {
+            return;
+        }
+        // A file that played when checked, unchanged since, is not checked again: a check
+        // takes a while on a busy machine, and a short track leaves little time.
+        if (const auto known = checkedFiles_.find(path);
+            known != checkedFiles_.end() && known.value() == stampOf(path)) {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->next = path;
+            return;
+        }
+        const QByteArray uri = fileUri(path);
+        if (uri.isEmpty() || !startChecks() ||
+            !gst_discoverer_discover_uri_async(discoverer_, uri.constData())) {
+            checking_.clear();
+        }
+    }
+
+    void setNextTakenHandler(std::function<void(const QString &)> handler) override
+    {
+        handover_->taken.setHandler(std::move(handler));
+    }
+
+    void setTrackStartedHandler(std::function<void(const QString &)> handler) override
+    {
+        trackStarted_.setHandler(std::move(handler));
+    }
+
 private:
+    // What the window hands over ahead and what playbin's streaming thread takes from it when
+    // it asks for the next stream (about-to-finish). That thread never waits for the window:
+    // it finds the file here, or plays none.
+    struct Handover {
+        std::mutex mutex;
+        // The pipeline whose requests are answered; the others (retired) get nothing.
+        GstElement *pipeline = nullptr;
+        // Handed over by the window, not yet taken.
+        QString next;
+        // Taken into the pipeline, in the order they will be heard, not yet heard.
+        std::deque<QString> queued;
+        // The rate every stream plays at (a new stream starts with a rate of its own, 1).
+        std::atomic<double> rate{1.0};
+        // Counts the pipelines: a word about a pipeline that has been dropped since is not told.
+        int generation = 0;
+        PathNotice taken;
+    };
+
+    // playbin's about-to-finish: the current stream has been read to its end and the next one
+    // can be read behind it. Runs on a streaming thread.
+    static void onAboutToFinish(GstElement *playbin, gpointer self)
+    {
+        auto *player = static_cast<GstMediaPlayer *>(self);
+        Handover &handover = *player->handover_;
+        const std::lock_guard lock(handover.mutex);
+        if (playbin != handover.pipeline || handover.next.isEmpty()) {
+            return;
+        }
+        // A file that is gone by now is not taken: the stream ends, and the end-of-track
+        // check finds the file missing as it would have without a handover.
+        if (!isRenderableLocalFile(handover.next)) {
+            return;
+        }
+        const QByteArray uri = fileUri(handover.next);
+        if (uri.isEmpty()) {
+            return;
+        }
+        g_object_set(playbin, "uri", uri.constData(), nullptr);
+        handover.queued.push_back(handover.next);
+        player->tellFromEventLoop(handover.taken, std::exchange(handover.next, QString()),
+                                  handover.generation);
+    }
+
+    // Tells a word from the event loop unless its pipeline has been dropped meanwhile (a file
+    // loaded after it was sent). Any thread.
+    void tellFromEventLoop(PathNotice &notice, const QString &path, int generation)
+    {
+        QMetaObject::invokeMethod(
+            &notifier_,
+            [this, &notice, path, generation] {
+                if (generation == currentGeneration()) {
+                    notice.deliver(path);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    [[nodiscard]] int currentGeneration() const
+    {
+        const std::lock_guard lock(handover_->mutex);
+        return handover_->generation;
+    }
+
+    // playbin makes a uridecodebin for every stream: its streams get the rate too.
+    static void onElementSetup(GstElement *, GstElement *element, gpointer self)
+    {
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), "uridecodebin") == 0) {
+            g_signal_connect(element, "pad-added", G_CALLBACK(&GstMediaPlayer::onDecodedPad), self);
+        }
+    }
+
+    static void onDecodedPad(GstElement *, GstPad *pad, gpointer self)
+    {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                          &GstMediaPlayer::keepRateOnSegment, self, nullptr);
+    }
+
+    // A rate is a seek, which lasts for the stream that was sought; the next stream begins
+    // with a segment of rate 1 of its own. Its segment is given the player's rate before
+    // anything downstream sees it, as the seek would have given it, so that a track taken
+    // ahead plays at the rate set and keeps its running time in step with the one before.
+    static GstPadProbeReturn keepRateOnSegment(GstPad *, GstPadProbeInfo *info, gpointer self)
+    {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) {
+            return GST_PAD_PROBE_OK;
+        }
+        const double rate = static_cast<GstMediaPlayer *>(self)->handover_->rate.load();
+        const GstSegment *segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment == nullptr || segment->format != GST_FORMAT_TIME || segment->rate == rate) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstSegment changed;
+        gst_segment_copy_into(segment, &changed);
+        changed.rate = rate;
+        GstEvent *replacement = gst_event_new_segment(&changed);
+        gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        return GST_PAD_PROBE_OK;
+    }
+
+    bool startChecks()
+    {
+        if (discoverer_ != nullptr) {
+            return true;
+        }
+        startGStreamerOnce();
+        GError *error = nullptr;
+        discoverer_ = gst_discoverer_new(prerollLimit, &error);
+        if (discoverer_ == nullptr) {
+            qCWarning(lcMusic) << "files cannot be checked ahead:"
+                               << (error != nullptr ? error->message : "");
+            g_clear_error(&error);
+            return false;
+        }
+        g_signal_connect(discoverer_, "discovered", G_CALLBACK(&GstMediaPlayer::onDiscovered),
+                         this);
+        // Its answers come from the event loop (the GLib main context).
+        gst_discoverer_start(discoverer_);
+        return true;
+    }
+
+    static void onDiscovered(GstDiscoverer *, GstDiscovererInfo *info, GError *, gpointer self)
+    {
+        auto &player = *static_cast<GstMediaPlayer *>(self);
+        if (player.checking_.isEmpty() ||
+            fileUri(player.checking_) != gst_discoverer_info_get_uri(info)) {
+            return; // a file handed over earlier
+        }
+        bool playable = gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
+        if (playable) {
+            GList *audio = gst_discoverer_info_get_audio_streams(info);
+            GList *video = gst_discoverer_info_get_video_streams(info);
+            playable = audio != nullptr || video != nullptr;
+            gst_discoverer_stream_info_list_free(audio);
+            gst_discoverer_stream_info_list_free(video);
+        }
+        if (playable) {
+            player.checkedFiles_.insert(player.checking_, stampOf(player.checking_));
+            const std::lock_guard lock(player.handover_->mutex);
+            player.handover_->next = player.checking_;
+        }
+        player.checking_.clear();
+    }
+
+    // Drops the file handed over and those taken and not yet heard; the window hands over
+    // again when it wants one.
+    void dropHandover()
+    {
+        switchWatch_.stop();
+        checking_.clear();
+        takenTags_.reset();
+        const std::lock_guard lock(handover_->mutex);
+        handover_->next.clear();
+        handover_->queued.clear();
+    }
+
+    void readStreams()
+    {
+        gint audioStreams = 0;
+        gint videoStreams = 0;
+        g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+        hasAudio_ = audioStreams > 0;
+        hasVideo_ = videoStreams > 0;
+    }
+
+    // A stream of another sample rate or channel count would make the sound server's stream
+    // be opened again, which is heard as a gap: the sound keeps the format of the file loaded,
+    // and a taken file of another format is converted to it.
+    void holdOutputFormat()
+    {
+        if (format_ == nullptr) {
+            return;
+        }
+        GstPad *pad = gst_element_get_static_pad(format_, "src");
+        if (pad == nullptr) {
+            return;
+        }
+        if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+            int rate = 0;
+            int channels = 0;
+            if (gst_caps_get_size(caps) > 0) {
+                const GstStructure *format = gst_caps_get_structure(caps, 0);
+                gst_structure_get_int(format, "rate", &rate);
+                gst_structure_get_int(format, "channels", &channels);
+            }
+            gst_caps_unref(caps);
+            if (rate > 0 && channels > 0) {
+                GstCaps *held = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate,
+                                                    "channels", G_TYPE_INT, channels, nullptr);
+                g_object_set(format_, "caps", held, nullptr);
+                gst_caps_unref(held);
+            }
+        }
+        gst_object_unref(pad);
+    }
+
+    // A taken file has begun to be heard (its stream start has reached the sink). A taken file
+    // whose stream failed counts as started, and fails.
+    void takenFileStarted(bool failed)
+    {
+        QString path;
+        {
+            const std::lock_guard lock(handover_->mutex);
+            if (handover_->queued.empty()) {
+                return;
+            }
+            path = handover_->queued.front();
+            handover_->queued.pop_front();
+        }
+        switchWatch_.stop();
+        currentPath_ = path;
+        // The taken file's tags arrived with its stream, before it was heard.
+        tags_ = takenTags_.value_or(StreamTags{});
+        takenTags_.reset();
+        ended_ = false;
+        atStart_ = false;
+        failed_ = false;
+        if (!failed) {
+            readStreams();
+            currentDuration_ = queryDuration();
+        }
+        // The place for whatever else belongs to one file and not to the next.
+        tellFromEventLoop(trackStarted_, path, currentGeneration());
+    }
+
+    [[nodiscard]] bool takenNotHeard() const
+    {
+        const std::lock_guard lock(handover_->mutex);
+        return !handover_->queued.empty();
+    }
+
     void takeDownRetired()
     {
         for (GstElement *old : retired_) {
@@ -329,6 +654,15 @@ private:
     // silenced here (PAUSED) and taken down from the event loop once the new one plays.
     void dropPipeline(bool retireLater = false)
     {
+        {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->pipeline = nullptr;
+            ++handover_->generation;
+            handover_->next.clear();
+            handover_->queued.clear();
+        }
+        checking_.clear();
+        switchWatch_.stop();
         if (busWatch_ != 0) {
             g_source_remove(busWatch_);
             busWatch_ = 0;
@@ -347,6 +681,10 @@ private:
             gst_object_unref(panorama_);
             panorama_ = nullptr;
         }
+        if (format_ != nullptr) {
+            gst_object_unref(format_);
+            format_ = nullptr;
+        }
         if (bus_ != nullptr) {
             gst_object_unref(bus_);
             bus_ = nullptr;
@@ -360,6 +698,7 @@ private:
         ended_ = false;
         endDuration_ = 0.0;
         atStart_ = false;
+        currentPath_.clear();
     }
 
     // Prerolls a released pipeline again (bounded wait, as a load) and puts it back where it
@@ -402,12 +741,19 @@ private:
                 endOfStream_.deliverFromEventLoop();
             }
             break;
+        case GST_MESSAGE_STREAM_START:
+            streamStarted(message);
+            break;
         case GST_MESSAGE_ERROR:
             logMessage(message);
             // An error of a loaded file's stream (its bus is watched from the end of the load
             // on) stops it for good: it counts as ended. Errors while the file loads make the
-            // load fail instead.
+            // load fail instead. Once a file has been taken ahead, the current one has been
+            // read to its end: the error is the taken file's, which cannot be played.
             if (busWatch_ != 0) {
+                if (takenNotHeard()) {
+                    takenFileStarted(true);
+                }
                 fail();
             }
             break;
@@ -440,10 +786,78 @@ private:
             }
             g_free(value);
         };
-        take(GST_TAG_TITLE, tags_.title);
-        take(GST_TAG_ARTIST, tags_.artist);
-        take(GST_TAG_ALBUM, tags_.album);
+        // Once the stream of a taken file has started, its tags are that file's.
+        StreamTags &tags = takenTags_ ? *takenTags_ : tags_;
+        take(GST_TAG_TITLE, tags.title);
+        take(GST_TAG_ARTIST, tags.artist);
+        take(GST_TAG_ALBUM, tags.album);
         gst_tag_list_unref(list);
+    }
+
+    // One stream start per stream (group); the first of a load, or of a pipeline prerolled
+    // again after a stop, is the loaded file's own.
+    // The stream start of a taken file reaches the bus a little before the file is heard:
+    // until the position has gone back to the start of the new stream it is that of the end
+    // of the current one, which is heard meanwhile.
+    void streamStarted(GstMessage *message)
+    {
+        guint group = 0;
+        if (gst_message_parse_group_id(message, &group)) {
+            if (lastGroup_ && *lastGroup_ == group) {
+                return;
+            }
+            lastGroup_ = group;
+        }
+        if (!takenNotHeard() || switchWatch_.isActive()) {
+            return;
+        }
+        takenTags_.emplace();
+        switchFrom_ = rawPosition();
+        switchWaitedTicks_ = 0;
+        switchWatch_.start();
+    }
+
+    // A seek once a file has been taken would land in the taken file: playbin has read the
+    // current one to its end and goes on with the next. The pipeline gives the taken file back
+    // (it is prerolled again on the current file, as after a stop) and seeks there; the window
+    // is told, and hands over again.
+    void seekGivingBackTaken(double seconds)
+    {
+        GST_OBJECT_LOCK(pipeline_);
+        const GstState target = GST_STATE_TARGET(pipeline_);
+        GST_OBJECT_UNLOCK(pipeline_);
+        dropHandover();
+        gst_element_set_state(pipeline_, GST_STATE_READY);
+        const QByteArray uri = fileUri(currentPath_);
+        g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+        released_ = true;
+        releasedAt_ = seconds;
+        releasedDuration_ = currentDuration_;
+        reacquire();
+        if (target == GST_STATE_PLAYING) {
+            gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        }
+        tellFromEventLoop(handover_->taken, QString(), currentGeneration());
+    }
+
+    void watchTheSwitch()
+    {
+        constexpr int longestWaitTicks = 200; // a second
+        if (rawPosition() >= switchFrom_ && ++switchWaitedTicks_ < longestWaitTicks) {
+            return;
+        }
+        switchWatch_.stop();
+        takenFileStarted(false);
+    }
+
+    [[nodiscard]] double rawPosition() const
+    {
+        gint64 at = 0;
+        if (pipeline_ == nullptr || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) ||
+            at < 0) {
+            return 0.0;
+        }
+        return toSeconds(at);
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -487,6 +901,10 @@ private:
             releasedAt_ = seconds; // taken there when the pipeline is needed again
             return;
         }
+        if (takenNotHeard()) {
+            seekGivingBackTaken(seconds);
+            return;
+        }
         gst_element_seek(pipeline_, settings_.rate, GST_FORMAT_TIME,
                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                          GST_SEEK_TYPE_SET, static_cast<gint64>(toClockTime(seconds)),
@@ -497,7 +915,9 @@ private:
     {
         const QString sink = audioSink_.isEmpty() ? QStringLiteral("autoaudiosink") : audioSink_;
         const QString description =
-            QStringLiteral("audioconvert ! audiopanorama method=1 name=balance ! %1").arg(sink);
+            QStringLiteral("audioconvert ! audioresample ! capsfilter name=format ! "
+                           "audiopanorama method=1 name=balance ! %1")
+                .arg(sink);
         GError *error = nullptr;
         GstElement *bin =
             gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -507,6 +927,7 @@ private:
         }
         if (bin != nullptr) {
             panorama_ = gst_bin_get_by_name(GST_BIN(bin), "balance");
+            format_ = gst_bin_get_by_name(GST_BIN(bin), "format");
         }
         return bin;
     }
@@ -519,12 +940,17 @@ private:
             Log::failure(lcMusic()) << "playbin is missing";
             return false;
         }
-        gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
-        if (uri == nullptr) {
+        const QByteArray uri = fileUri(path);
+        if (uri.isEmpty()) {
             return false;
         }
-        g_object_set(pipeline_, "uri", uri, nullptr);
-        g_free(uri);
+        g_object_set(pipeline_, "uri", uri.constData(), nullptr);
+        handover_->rate.store(settings_.rate);
+        lastGroup_.reset();
+        g_signal_connect(pipeline_, "element-setup", G_CALLBACK(&GstMediaPlayer::onElementSetup),
+                         this);
+        g_signal_connect(pipeline_, "about-to-finish", G_CALLBACK(&GstMediaPlayer::onAboutToFinish),
+                         this);
         if (GstElement *sink = makeAudioSink()) {
             g_object_set(pipeline_, "audio-sink", sink, nullptr);
         }
@@ -542,7 +968,12 @@ private:
             readBus();
             return false;
         }
-        return waitForPreroll(path);
+        if (!waitForPreroll(path)) {
+            return false;
+        }
+        const std::lock_guard lock(handover_->mutex);
+        handover_->pipeline = pipeline_;
+        return true;
     }
 
     bool waitForPreroll(const QString &path)
@@ -615,7 +1046,13 @@ private:
     // The pipeline of the loaded file and its parts; all null until a file renders.
     GstElement *pipeline_ = nullptr;
     GstElement *panorama_ = nullptr;
+    // The capsfilter that holds the sound's format across the streams of one pipeline.
+    GstElement *format_ = nullptr;
     GstBus *bus_ = nullptr;
+    // The file heard now: the one loaded, or a taken one once it started.
+    QString currentPath_;
+    // The group of the last stream start seen.
+    std::optional<guint> lastGroup_;
     guint busWatch_ = 0;
     // Pipelines of earlier files, silenced and waiting to be taken down.
     std::vector<GstElement *> retired_;
@@ -639,10 +1076,27 @@ private:
     bool failed_ = false;
     // What the stream has told of itself since the load.
     StreamTags tags_;
+    // The tags of a taken file whose stream has started but is not heard yet.
+    std::optional<StreamTags> takenTags_;
 
     // Never inside a member call or the bus dispatch: the handler may well load the next file,
     // which drops this pipeline and its bus.
     EndOfStreamNotice endOfStream_;
+    PathNotice trackStarted_;
+    // A taken file's stream has started and is about to be heard; the length of the file heard
+    // until then, and its position when the stream started.
+    QTimer switchWatch_;
+    double currentDuration_ = 0.0;
+    double switchFrom_ = 0.0;
+    int switchWaitedTicks_ = 0;
+    // Checks whether a file handed over plays; made with the first one.
+    GstDiscoverer *discoverer_ = nullptr;
+    // The file handed over whose check is awaited.
+    QString checking_;
+    // Files that played when checked, with their size and time of change then.
+    QHash<QString, std::pair<qint64, qint64>> checkedFiles_;
+    // Shared with the streaming threads, which may still run while a pipeline is taken down.
+    std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
     // Context of the queued take-downs: they are dropped with the player.
     QObject notifier_;
 };

@@ -63,6 +63,17 @@ void clsMusic::setFileName(const QString &path)
                 }
                 endOfStream_.deliver();
             });
+            player_->setNextTakenHandler([this](const QString &taken) {
+                if (onNextTaken_) {
+                    onNextTaken_(taken);
+                }
+            });
+            player_->setTrackStartedHandler([this](const QString &started) {
+                fileName_ = started;
+                if (onTrackStarted_) {
+                    onTrackStarted_(started);
+                }
+            });
         }
     }
     // Without a player the file is taken, as one that cannot be rendered is, and fails.
@@ -207,4 +218,21 @@ void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
 void clsMusic::setRunningHandler(std::function<void(bool running)> handler)
 {
     onRunning_ = std::move(handler);
+}
+
+void clsMusic::setNextFile(const QString &path)
+{
+    if (player_) {
+        player_->setNextFile(path);
+    }
+}
+
+void clsMusic::setNextTakenHandler(std::function<void(const QString &path)> handler)
+{
+    onNextTaken_ = std::move(handler);
+}
+
+void clsMusic::setTrackStartedHandler(std::function<void(const QString &path)> handler)
+{
+    onTrackStarted_ = std::move(handler);
 }

@@ -82,6 +82,19 @@ public:
     // stopped, or a new file waiting at its start (false).
     void setRunningHandler(std::function<void(bool running)> handler);
 
+    // The file to follow the loaded one when it ends by itself, with no silence between them;
+    // empty: none. The player takes it shortly before the end; FileName, a stop or the end
+    // of the stream without one drops it. Nothing happens before the first file.
+    void setNextFile(const QString &path);
+    // Called from the event loop when the player has taken the file handed over (its path):
+    // from then on a new one may be handed over, to follow the taken file. An empty path: the
+    // player gave back what it had taken (a seek in the current file), nothing is handed over.
+    void setNextTakenHandler(std::function<void(const QString &path)> handler);
+    // Called from the event loop when a taken file starts to be heard: FileName is its path
+    // from then on, and the members act on it. One that cannot be played then fails as a file
+    // given to FileName does (PlaybackFailed, and the end-of-stream handler).
+    void setTrackStartedHandler(std::function<void(const QString &path)> handler);
+
 private:
     // The player holds a file (its members act on a pipeline).
     [[nodiscard]] bool loaded() const;
@@ -95,6 +108,8 @@ private:
     PlayerSettings settings_;
     EndOfStreamNotice endOfStream_;
     std::function<void(bool running)> onRunning_;
+    std::function<void(const QString &path)> onNextTaken_;
+    std::function<void(const QString &path)> onTrackStarted_;
     // Made with the first FileName; null before, or when the factory could not make one.
     std::unique_ptr<MediaPlayer> player_;
 };

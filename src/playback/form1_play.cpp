@@ -8,6 +8,7 @@
 #include "playback/track_choice.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -43,49 +44,37 @@ int selectedIndex(Form1 &form)
     return form.ListView1->SelectedItem().Index();
 }
 
-// "Play randomly". Each part is its own statement under 112: when no entry is selected, the
-// read of the entry played last fails once, is reported, and the first draw stands.
-void chooseAtRandom(Form1 &form, ErrorReport &report, int count)
+// 0 when no entry is selected.
+int selectedOrNone(Form1 &form)
 {
-    ClockRandom &clock = form.services().clock;
-    int entry = 1;
-    report.at(112, [&] {
-        reseedFromClock(clock);
-        entry = DrawEntry(clock, count);
-    });
-    if (count > 1) {
-        report.at(112,
-                  [&] { entry = DrawAgainWhileSame(clock, count, entry, selectedIndex(form)); });
-    }
-    report.at(112, [&] { selectEntry(form, entry); });
+    return form.ListView1->HasSelection() ? selectedIndex(form) : 0;
 }
 
-// "Play in order": a pick from the list plays itself, otherwise one step with wrap-around.
-// When no entry is selected, the reads fail one after another and are reported.
-void chooseInOrder(Form1 &form, ErrorReport &report, int count, bool goBack)
+PlayOrder playOrderOf(const Form1 &form)
 {
-    report.reached(120);
-    if (form.PickedFromList) {
-        return;
+    if (form.Option1->isChecked()) {
+        return PlayOrder::Random;
     }
-    report.reached(122);
-    int selected = 0;
-    if (goBack) {
-        const bool known = report.at(124, [&] { selected = selectedIndex(form); });
-        if (!known || selected != 1) {
-            report.at(126, [&] { selectEntry(form, selectedIndex(form) - 1); });
-        } else {
-            report.at(128, [&] { selectEntry(form, NextInOrder(1, count, true)); });
-        }
-        return;
-    }
-    const bool known = report.at(130, [&] { selected = selectedIndex(form); });
-    if (!known || selected < count) {
-        report.at(132, [&] { selectEntry(form, selectedIndex(form) + 1); });
-    } else {
-        report.at(134, [&] { selectEntry(form, NextInOrder(count, count, false)); });
-    }
+    return form.Option2->isChecked() ? PlayOrder::InOrder : PlayOrder::Neither;
 }
+
+// The choice's steps on the list itself, under PlayTheFile's report.
+class ListChoice final : public ChoiceSteps {
+public:
+    ListChoice(Form1 &form, ErrorReport &report)
+        : form_(form)
+        , report_(report)
+    {
+    }
+    bool at(int line, const std::function<void()> &step) override { return report_.at(line, step); }
+    void reached(int line) override { report_.reached(line); }
+    [[nodiscard]] int selectedIndex() override { return ::selectedIndex(form_); }
+    void select(int index) override { selectEntry(form_, index); }
+
+private:
+    Form1 &form_;
+    ErrorReport &report_;
+};
 
 } // namespace
 
@@ -96,6 +85,10 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
     if (!endOfTrack_.choosing) {
         endOfTrack_ = {};
     }
+    // This choice decides what plays: whatever was chosen ahead goes.
+    DropChoiceAhead();
+    ++playTheFileRuns_;
+    const auto done = qScopeGuard([this] { --playTheFileRuns_; });
     ErrorReport report(services().messages, modules::form1, QStringLiteral("PlayTheFile"));
     report.at(100, [&] { reseedFromClock(services().clock); });
     report.reached(102);
@@ -111,16 +104,11 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
         }
     });
 
-    report.reached(106);
-    if (PickedIndex != 0) {
-        report.at(108, [&] { selectEntry(*this, PickedIndex); });
+    ListChoice steps(*this, report);
+    const ChoiceRules rules{count, PickedIndex, PickedFromList, playOrderOf(*this), GoBack};
+    if (ChooseEntry(steps, services().clock, rules)) {
         report.at(110, [&] { PickedIndex = 0; });
-    } else if (report.reached(112); Option1->isChecked()) {
-        chooseAtRandom(*this, report, count);
-    } else if (report.reached(118); Option2->isChecked()) {
-        chooseInOrder(*this, report, count, GoBack);
     }
-    // Neither order selected: the selected entry plays again.
 
     report.at(136, [&] { PickedFromList = false; });
     QString path;
@@ -152,13 +140,7 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
         return *MusicPlayer;
     };
     report.at(164, [&] { IsPlaying = true; });
-    report.at(166, [&] {
-        // The end of the stream runs the end-of-track check at once instead of waiting for the
-        // next tick of the poll.
-        player().setEndOfStreamHandler([this] { MusicPlayer_EndOfStream(); });
-        player().setRunningHandler([this](bool running) { SyncPollTimer(running); });
-        player().setFileName(path);
-    });
+    report.at(166, [&] { player().setFileName(path); });
     report.at(168, [&] { player().setPosition(0.0); });
     report.at(170, [&] { player().Play(); });
     report.at(172, [&] {
@@ -169,6 +151,9 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
     // counts as ended, and the end-of-track check chooses again.)
     if (MusicPlayer && !MusicPlayer->PlaybackFailed()) {
         endOfTrack_.failedChoices = 0;
+        // It plays: the track to follow it is chosen now.
+        ahead_.active = true;
+        ChooseAhead();
     }
     return TrackChoice::Started;
 }
@@ -180,4 +165,170 @@ void Form1::ScrollToItem(int Index)
     ListView1->ScrollByPixels(checkedScrollPixels(Index, top, rowHeight));
     ListView1->ListItems().Item(Index).setSelected(true);
     ListView1->setFocus();
+}
+
+void Form1::SetMusicPlayer(std::unique_ptr<clsMusic> player)
+{
+    MusicPlayer = std::move(player);
+    if (!MusicPlayer) {
+        return;
+    }
+    // The end of the stream runs the end-of-track check at once instead of waiting for the
+    // next tick of the poll.
+    MusicPlayer->setEndOfStreamHandler([this] { MusicPlayer_EndOfStream(); });
+    MusicPlayer->setRunningHandler([this](bool running) { SyncPollTimer(running); });
+    MusicPlayer->setNextTakenHandler([this](const QString &path) { MusicPlayer_NextTaken(path); });
+    MusicPlayer->setTrackStartedHandler(
+        [this](const QString &path) { MusicPlayer_TrackStarted(path); });
+}
+
+std::optional<Form1::AheadChoice> Form1::ChooseEntryAhead(int selected, bool afterTaken)
+{
+    // The same steps as PlayTheFile's, on a copy of the selection; the generator is reseeded
+    // as its first statement does.
+    ClockRandom &clock = services().clock;
+    reseedFromClock(clock);
+    const int count = ListView1->ListItems().Count();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    // After a track taken ahead, its own choice has used the pick.
+    const ChoiceRules rules{count, afterTaken ? 0 : PickedIndex,
+                            afterTaken ? false : PickedFromList, playOrderOf(*this), false};
+    DryChoice steps(selected, count);
+    ChooseEntry(steps, clock, rules);
+    const int entry = steps.chosen();
+    if (entry == 0) {
+        return std::nullopt; // a step failed: the end runs the choice itself and reports it
+    }
+    const QString path = ListView1->ListItems().Item(entry).Text();
+    // An empty or missing path is not handed over: the end shows its box as it always has.
+    if (path.isEmpty() || !IsNormalExistingFile(path)) {
+        return std::nullopt;
+    }
+    return AheadChoice{entry, path};
+}
+
+void Form1::ChooseAhead()
+{
+    ahead_.handed.reset();
+    if (!ahead_.active || !MusicPlayer) {
+        return;
+    }
+    // The entry the choice moves on from: the last one taken ahead, else the selected one.
+    std::optional<AheadChoice> choice;
+    if (ahead_.taken.empty()) {
+        choice = ChooseEntryAhead(selectedOrNone(*this), false);
+    } else if (ahead_.taken.back().entry != 0) {
+        choice = ChooseEntryAhead(ahead_.taken.back().entry, true);
+    }
+    ahead_.handed = choice;
+    MusicPlayer->setNextFile(choice ? choice->path : QString());
+}
+
+void Form1::ChooseAheadAgain()
+{
+    if (ahead_.active && !ahead_.showing) {
+        ChooseAhead();
+    }
+}
+
+void Form1::DropChoiceAhead()
+{
+    const bool handedOver = ahead_.handed.has_value();
+    ahead_ = {};
+    if (handedOver && MusicPlayer) {
+        MusicPlayer->setNextFile({});
+    }
+}
+
+void Form1::MusicPlayer_NextTaken(const QString &path)
+{
+    if (!ahead_.active) {
+        return;
+    }
+    if (path.isEmpty()) {
+        // Given back: the current track is followed by a choice made again.
+        ahead_.taken.clear();
+        ChooseAhead();
+        return;
+    }
+    // A file handed over before the last choice was made again (it crossed on its way) is
+    // known by its path only: the end of the track before it chooses again once it is heard.
+    if (ahead_.handed && ahead_.handed->path == path) {
+        ahead_.taken.push_back(*ahead_.handed);
+    } else {
+        ahead_.taken.push_back(AheadChoice{0, path});
+    }
+    ChooseAhead();
+}
+
+bool Form1::StillTheChoice(const AheadChoice &choice)
+{
+    const int count = ListView1->ListItems().Count();
+    if (choice.entry < 1 || choice.entry > count ||
+        ListView1->ListItems().Item(choice.entry).Text() != choice.path ||
+        !IsNormalExistingFile(choice.path)) {
+        return false;
+    }
+    const ChoiceRules rules{count, PickedIndex, PickedFromList, playOrderOf(*this), false};
+    return WouldChooseAgain(selectedOrNone(*this), rules, choice.entry);
+}
+
+void Form1::MusicPlayer_TrackStarted(const QString &path)
+{
+    // A choice running now (its box may be open) decides what plays.
+    if (playTheFileRuns_ > 0 || endOfTrack_.choosing || endOfTrack_.retryQueued) {
+        return;
+    }
+    AheadChoice started{0, path};
+    if (!ahead_.taken.empty()) {
+        started = ahead_.taken.front();
+        ahead_.taken.pop_front();
+    }
+    // Taken a moment before it was heard, it is still the track that the end of the last one
+    // chooses, unless the list, its selection, the play order or the file changed meanwhile:
+    // then the end of the last track is checked as it is without a choice made ahead.
+    if (!ahead_.active || started.path != path || !StillTheChoice(started)) {
+        DropChoiceAhead();
+        ChooseAfterTheEnd(false);
+        return;
+    }
+    ShowTakenTrack(started);
+}
+
+void Form1::ShowTakenTrack(const AheadChoice &choice)
+{
+    // What PlayTheFile does for a track it starts, under its statement numbers; the file is
+    // already playing, with the settings as they are.
+    ErrorReport report(services().messages, modules::form1, QStringLiteral("PlayTheFile"));
+    ahead_.showing = true;
+    if (PickedIndex != 0) {
+        report.at(110, [&] { PickedIndex = 0; });
+    }
+    report.at(136, [&] {
+        PickedFromList = false;
+        selectEntry(*this, choice.entry);
+    });
+    report.reached(140);
+    if (isVisible()) {
+        report.at(144, [&] { ScrollToItem(choice.entry); });
+    } else {
+        report.at(142, [&] { ListView1->SelectedItem().EnsureVisible(); });
+    }
+    ahead_.showing = false;
+    report.at(164, [&] { IsPlaying = true; });
+    report.at(172, [&] {
+        PollEnabled = true;
+        SyncPollTimer(MusicPlayer && MusicPlayer->State() == 1);
+    });
+    if (!MusicPlayer || MusicPlayer->PlaybackFailed()) {
+        return; // its failure comes as its end, and the end-of-track check moves on
+    }
+    endOfTrack_.failedChoices = 0;
+    // The track to follow it was chosen when it was taken; should nothing have been chosen
+    // (the choice had failed then), the choice is made now.
+    if (ahead_.taken.empty() && !ahead_.handed) {
+        ChooseAhead();
+    }
 }

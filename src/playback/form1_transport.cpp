@@ -48,6 +48,8 @@ void Form1::PushButton1_Click()
     report.at(114, [&] { PushButton4->setText(pauseCaption); });
     report.at(116, [&] { player(*this).StopPlaying(); });
     report.at(118, [&] { IsPlaying = false; });
+    // Nothing follows a stopped track (the player has dropped what was handed over).
+    DropChoiceAhead();
     // A choice waiting after a failed one at the end of a track is not made after a stop.
     endOfTrack_.retryQueued = false;
     endOfTrack_.failedChoices = 0;
@@ -100,6 +102,11 @@ void Form1::tmrTimer_Timer()
     // A file that could not be played counts as ended.
     const bool failed = MusicPlayer->PlaybackFailed();
     if (!failed) {
+        // A track taken ahead follows the current one as soon as it ends: the end is no
+        // longer the poll's to see (the raw position may touch the length on the way).
+        if (!ahead_.taken.empty()) {
+            return;
+        }
         if (MusicPlayer->duration() == 0.0) {
             return; // nothing loaded, or its length cannot be read
         }
@@ -165,6 +172,7 @@ void Form1::StopAfterFailedChoices()
     if (MusicPlayer) {
         MusicPlayer->StopPlaying();
     }
+    DropChoiceAhead();
     IsPlaying = false;
     endOfTrack_.retryQueued = false;
     endOfTrack_.failedChoices = 0;
@@ -186,6 +194,9 @@ void Form1::SyncPollTimer(bool playerRunning)
 
 void Form1::MusicPlayer_EndOfStream()
 {
+    // The stream ended: nothing taken ahead follows it (a word of one may have crossed a new
+    // file on its way).
+    ahead_.taken.clear();
     // The same check as the poll's, run as soon as the end is seen.
     tmrTimer_Timer();
 }

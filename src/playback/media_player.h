@@ -79,6 +79,24 @@ public:
     // has ended, and when the file given to load could not be played (playbackFailed), which
     // counts as an end.
     virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
+
+    // The file to play when the current one ends by itself, with no silence between them;
+    // empty: none, the end of the stream is told as it is without one. The pipeline takes it
+    // shortly before the end (about a second ahead, sooner for a short file) and from then on
+    // keeps it: setting another file then counts for the end of the taken one. Only a file
+    // known to play is taken (it is checked when handed over), and only while it is still a
+    // regular file. A load or a stop drops both the file handed over and one taken and not yet
+    // heard.
+    virtual void setNextFile(const QString &path) = 0;
+    // Called from the event loop when the pipeline has taken the file handed over (with its
+    // path): the file handed over is none again, and the one to follow the taken file may be
+    // handed over. Called with an empty path when the pipeline has given back what it had
+    // taken (a seek in the current file): nothing is taken or handed over any more.
+    virtual void setNextTakenHandler(std::function<void(const QString &path)> handler) = 0;
+    // Called from the event loop when a taken file starts to be heard: from then on it is the
+    // loaded file that the members act on, with the settings as they are. A taken file that
+    // cannot be played is told as started, and then fails as a loaded one does.
+    virtual void setTrackStartedHandler(std::function<void(const QString &path)> handler) = 0;
 };
 
 // The word that the loaded file has ended (or could not be played), for the end-of-stream
@@ -102,6 +120,28 @@ public:
 
 private:
     std::function<void()> handler_;
+    QObject context_;
+};
+
+// A word with a path, delivered from the event loop as EndOfStreamNotice delivers its word; it
+// may be sent from any thread (the pipeline's streaming threads included).
+class PathNotice {
+public:
+    void setHandler(std::function<void(const QString &)> handler) { handler_ = std::move(handler); }
+    void deliver(const QString &path) const
+    {
+        if (handler_) {
+            handler_(path);
+        }
+    }
+    void deliverFromEventLoop(const QString &path)
+    {
+        QMetaObject::invokeMethod(
+            &context_, [this, path] { deliver(path); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void(const QString &)> handler_;
     QObject context_;
 };
 

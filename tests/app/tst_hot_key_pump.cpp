@@ -36,7 +36,7 @@ private:
     void prepare(Form1 &form)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
             form.ListView1->ListItems().Add(track);

@@ -364,7 +364,7 @@ private Q_SLOTS:
         harness.messageBoxes = &realBoxes;
         Form1 &form = harness.form();
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         form.ListView1->ListItems().Add(track);
         form.PickedFromList = true;

@@ -3,6 +3,7 @@
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -66,6 +67,44 @@ private Q_SLOTS:
         player.setFileName(QStringLiteral("/music/b.flac"));
         QCOMPARE(engines.made, 1);
         QCOMPARE(player.FileName(), QStringLiteral("/music/b.flac"));
+    }
+
+    // A file handed over ahead reaches the engine; the object tells when it was taken and when
+    // it is heard, and from then on FileName is the file heard. Before the first file there is
+    // no engine to hand it to.
+    void fileHandedOverAhead()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a.flac"));
+        const QString second = dir.filePath(QStringLiteral("b.flac"));
+        QVERIFY(MakeStandInTrack(first) && MakeStandInTrack(second));
+        Engines engines;
+        clsMusic player(engines.factory());
+        player.setNextFile(second);
+        QCOMPARE(engines.made, 0);
+        QStringList words;
+        player.setNextTakenHandler(
+            [&](const QString &path) { words.append(QStringLiteral("taken ") + path); });
+        player.setTrackStartedHandler([&](const QString &path) {
+            words.append(QStringLiteral("heard ") + path + QStringLiteral(" as ") +
+                         player.FileName());
+        });
+        player.setFileName(first);
+        player.Play();
+        player.setNextFile(second);
+        QCOMPARE(engines.last->nextFile(), second);
+        QVERIFY(engines.last->takeNextFile());
+        QCOMPARE(player.FileName(), first);
+        engines.last->finishTrack();
+        QCOMPARE(words, (QStringList{QStringLiteral("taken ") + second,
+                                     QStringLiteral("heard ") + second + QStringLiteral(" as ") +
+                                         second}));
+        QCOMPARE(player.FileName(), second);
+        QCOMPARE(player.State(), 1);
+        // A new file drops what was handed over.
+        player.setNextFile(first);
+        player.setFileName(first);
+        QCOMPARE(engines.last->nextFile(), QString());
     }
 
     // The rules the object keeps whatever the engine: Play from the very end restarts, and

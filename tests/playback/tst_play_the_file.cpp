@@ -23,7 +23,7 @@ struct Window {
     Window(const QStringList &entries, Order order)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
         SetOptionValue(form.Option1, order == Order::Random);
         SetOptionValue(form.Option2, order == Order::InOrder);
         for (const QString &entry : entries) {

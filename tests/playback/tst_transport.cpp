@@ -191,10 +191,12 @@ private Q_SLOTS:
         QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 
-    // The same with the poll alone: a player whose end is only found by reading it.
+    // The same with the poll alone: a player whose end is only found by reading it (and that
+    // takes no file ahead).
     void thePollMovesOnAtTheEnd()
     {
         Window w({tracks_[0], tracks_[1]});
+        w.harness.fakeTakesNextFiles = false;
         w.form.PushButton1_Click();
         w.player().setEndOfStreamHandler({});
         w.form.tmrTimer->stop();
@@ -210,6 +212,7 @@ private Q_SLOTS:
     void pausedAtTheEndCountsAsEnded()
     {
         Window w({tracks_[0], tracks_[1]});
+        w.harness.fakeTakesNextFiles = false;
         w.form.PushButton1_Click();
         w.player().setEndOfStreamHandler({});
         w.form.tmrTimer->stop();

@@ -1,5 +1,5 @@
 // The end-of-track check on real pipelines: files that no decoder plays are moved past, and the
-// track after them is heard.
+// track after them is heard; a track that ends by itself is followed with no silence between.
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
@@ -7,10 +7,12 @@
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
+#include "support/sound_recorder.h"
 #include "support/transport_window.h"
 
 #include <QFile>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QtEndian>
 
@@ -52,6 +54,30 @@ bool makeBroken(const QString &path, const QString &kind)
         return flac_fixture::makeTruncatedFlac(path, 20);
     }
     return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
+}
+
+// Where each of the tones of a recording begins, in ms from the start of the recording: the
+// first 10 ms stretch whose pitch (from the zero crossings of the left channel) is the tone's.
+QList<double> tonesBeginAt(const sound_recorder::Recording &recording, const QList<int> &tones)
+{
+    const qint64 window = recording.rate / 100;
+    const auto frames = static_cast<qint64>(recording.samples.size() / 2);
+    QList<double> begins(tones.size(), -1.0);
+    for (qint64 from = 0; from + window < frames; from += window) {
+        int crossings = 0;
+        for (qint64 frame = from + 1; frame < from + window; ++frame) {
+            const bool below = recording.samples[static_cast<size_t>(frame * 2)] < 0;
+            const bool wasBelow = recording.samples[static_cast<size_t>((frame - 1) * 2)] < 0;
+            crossings += below != wasBelow ? 1 : 0;
+        }
+        const double pitch = crossings / 2.0 * 100.0;
+        for (qsizetype i = 0; i < tones.size(); ++i) {
+            if (begins[i] < 0 && std::abs(pitch - tones[i]) <= 60) {
+                begins[i] = from * 1000.0 / recording.rate;
+            }
+        }
+    }
+    return begins;
 }
 
 } // namespace
@@ -106,6 +132,72 @@ private Q_SLOTS:
         QFile heard(recording);
         QVERIFY(heard.open(QIODevice::ReadOnly));
         QVERIFY(peakOf(heard.readAll()) > 1000);
+    }
+
+    // Three tones in order, each following the one before by itself: recorded as a sound
+    // device plays them, there is no silence between them, at the speed and balance set and
+    // from one sample rate to another.
+    void nextTrackFollowsWithoutSilence_data()
+    {
+        QTest::addColumn<int>("speed"); // the Speed slider: 50 is normal, 75 one and a half
+        QTest::addColumn<int>("balance");
+        QTest::addColumn<int>("secondRate");
+        QTest::newRow("same format") << 50 << 0 << 44100;
+        QTest::newRow("one and a half times as fast") << 75 << 0 << 44100;
+        QTest::newRow("left only") << 50 << -10000 << 44100;
+        QTest::newRow("44.1 kHz, then 48 kHz") << 50 << 0 << 48000;
+    }
+
+    void nextTrackFollowsWithoutSilence()
+    {
+        QFETCH(int, speed);
+        QFETCH(int, balance);
+        QFETCH(int, secondRate);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QList<int> tones{440, 660, 880};
+        QStringList entries;
+        for (int tone : tones) {
+            entries.append(files.filePath(QStringLiteral("%1.flac").arg(tone)));
+            const int sampleRate = tone == 660 ? secondRate : 44100;
+            QVERIFY(flac_fixture::makeFlac(
+                entries.last(),
+                {.durationMs = 600, .frequencyHz = tone, .sampleRate = sampleRate}));
+        }
+        Window w(entries, QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
+                                         "brisvanerecorder"));
+        w.form.Balance->setValue(balance);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        // The speed is set while the first tone plays.
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.1, 5000);
+        w.form.Speed->setValue(speed);
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 5000);
+        QCOMPARE(w.player().FileName(), entries[1]);
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.2, 5000);
+        w.form.PushButton1_Click(); // stop
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        const sound_recorder::Heard heard = sound_recorder::listen(recording);
+        QVERIFY2(heard.longestSilence <= recording.rate / 100,
+                 qPrintable(QStringLiteral("%1 ms of silence")
+                                .arg(heard.longestSilence * 1000.0 / recording.rate)));
+        // Every tone heard, the second for as long as it lasts at the speed set (at one and a
+        // half times the speed 400 ms, where the speed lost would make it 600 ms; the pitch is
+        // read in 10 ms stretches).
+        const QList<double> begins = tonesBeginAt(recording, tones);
+        const double lasts = 600.0 * 50 / speed;
+        QVERIFY2(begins[0] >= 0 && begins[1] > begins[0] &&
+                     std::abs(begins[2] - begins[1] - lasts) <= 60,
+                 qPrintable(QStringLiteral("the tones begin at %1, %2 and %3 ms")
+                                .arg(begins[0])
+                                .arg(begins[1])
+                                .arg(begins[2])));
+        if (balance == -10000) {
+            QVERIFY(heard.peakLeft > 1000);
+            QVERIFY2(heard.peakRight < 100, qPrintable(QString::number(heard.peakRight)));
+        }
+        QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 };
 

@@ -1,18 +1,29 @@
 #include "support/fake_media_player.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <gst/gst.h>
+#include <utility>
 
 FakeMediaPlayer::FakeMediaPlayer(const PlayerSettings &settings, QHash<QString, double> lengths,
-                                 QHash<QString, StreamTags> tags)
+                                 QHash<QString, StreamTags> tags, bool takesNextFiles)
     : settings_(settings)
     , lengths_(std::move(lengths))
     , tags_(std::move(tags))
+    , takesNextFiles_(takesNextFiles)
 {
 }
 
 void FakeMediaPlayer::load(const QString &path)
+{
+    next_.clear();
+    taken_.clear();
+    ++loads_;
+    open(path);
+}
+
+void FakeMediaPlayer::open(const QString &path)
 {
     length_ = lengths_.value(path, defaultLength);
     tagsOfLoaded_ = tags_.value(path);
@@ -43,6 +54,8 @@ void FakeMediaPlayer::stop()
 {
     state_ = 0;
     released_ = true;
+    next_.clear();
+    taken_.clear();
 }
 
 void FakeMediaPlayer::setPosition(double seconds)
@@ -62,14 +75,62 @@ void FakeMediaPlayer::advance(double seconds)
     }
 }
 
+void FakeMediaPlayer::setNextTakenHandler(std::function<void(const QString &path)> handler)
+{
+    onTaken_ = std::move(handler);
+}
+
+void FakeMediaPlayer::setTrackStartedHandler(std::function<void(const QString &path)> handler)
+{
+    onStarted_ = std::move(handler);
+}
+
+bool FakeMediaPlayer::takeNextFile()
+{
+    // As the real player: only a regular file that it can play is taken.
+    if (!takesNextFiles_ || !loaded_ || next_.isEmpty() || !QFileInfo(next_).isFile() ||
+        lengths_.value(next_, defaultLength) <= 0.0) {
+        return false;
+    }
+    const QString taken = std::exchange(next_, QString());
+    taken_.append(taken);
+    if (onTaken_) {
+        onTaken_(taken);
+    }
+    return true;
+}
+
+void FakeMediaPlayer::giveBackTaken()
+{
+    taken_.clear();
+    next_.clear();
+    if (onTaken_) {
+        onTaken_(QString());
+    }
+}
+
 void FakeMediaPlayer::finishTrack()
 {
     if (!loaded_) {
         return;
     }
-    position_ = length_;
-    // Last: the handler may well load the next file into this player.
-    endOfStream_.deliver();
+    if (taken_.isEmpty()) {
+        takeNextFile();
+    }
+    if (taken_.isEmpty()) {
+        position_ = length_;
+        // Last: the handler may well load the next file into this player.
+        endOfStream_.deliver();
+        return;
+    }
+    // Heard on at once, in the state it was in.
+    const int state = state_;
+    const QString heard = taken_.takeFirst();
+    open(heard);
+    state_ = loaded_ ? state : 0;
+    if (onStarted_) {
+        onStarted_(heard);
+    }
 }
 
 bool MakeStandInTrack(const QString &path)

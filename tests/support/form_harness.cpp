@@ -23,7 +23,8 @@ MediaPlayerFactory FormHarness::mediaPlayers(Media media)
         return GstMediaPlayers(QStringLiteral("fakesink sync=true"));
     }
     return [this](const PlayerSettings &playerSettings) -> std::unique_ptr<MediaPlayer> {
-        auto fake = std::make_unique<FakeMediaPlayer>(playerSettings, trackLengths, trackTags);
+        auto fake = std::make_unique<FakeMediaPlayer>(playerSettings, trackLengths, trackTags,
+                                                      fakeTakesNextFiles);
         fakePlayer_ = fake.get();
         return fake;
     };

@@ -62,6 +62,9 @@ public:
     QSet<QByteArray> refusedHotKeys;
     // What each file's stream tells of itself to the fake player (nothing if not given).
     QHash<QString, StreamTags> trackTags;
+    // The fake player takes the files handed over ahead (false: every track ends, and the
+    // window's end-of-track check chooses the next). Read when the fake is made.
+    bool fakeTakesNextFiles = true;
 
 private:
     [[nodiscard]] MediaPlayerFactory mediaPlayers(Media media);

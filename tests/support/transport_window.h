@@ -19,8 +19,8 @@ struct TransportWindow {
         : harness(media)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer =
-            std::make_unique<clsMusic>(players ? players : form.services().mediaPlayers);
+        form.SetMusicPlayer(
+            std::make_unique<clsMusic>(players ? players : form.services().mediaPlayers));
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         for (const QString &entry : entries) {
             form.ListView1->ListItems().Add(entry);

@@ -1,0 +1,359 @@
+// The track chosen ahead of the end of the current one and handed to the player, on a main
+// window wired to fakes: it is the track that the end-of-track check chooses, by the same rules,
+// and the window shows it once it is heard.
+#include "app/form1.h"
+#include "desktop/controls.h"
+#include "playback/cls_music.h"
+#include "support/fake_media_player.h"
+#include "support/form_harness.h"
+#include "support/transport_window.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
+const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
+
+enum class Order { Random, InOrder, Neither };
+
+struct Window : TransportWindow {
+    Window(const QStringList &entries, Order order, bool takesNextFiles = true)
+        : TransportWindow(FormHarness::Media::Fake, entries, order == Order::InOrder)
+    {
+        harness.fakeTakesNextFiles = takesNextFiles;
+        if (order == Order::Neither) {
+            SetOptionValue(form.Option1, false);
+            SetOptionValue(form.Option2, false);
+        }
+    }
+
+    [[nodiscard]] FakeMediaPlayer &fake() const
+    {
+        FakeMediaPlayer *made = harness.fakePlayer();
+        if (made == nullptr) {
+            qFatal("no file has been played yet");
+        }
+        return *made;
+    }
+
+    // The selected entry and the file playing, after each of a number of track ends.
+    [[nodiscard]] QStringList playThrough(int ends)
+    {
+        QStringList heard{QStringLiteral("%1 %2").arg(selected()).arg(player().FileName())};
+        for (int i = 0; i < ends; ++i) {
+            fake().finishTrack();
+            heard.append(QStringLiteral("%1 %2").arg(selected()).arg(player().FileName()));
+        }
+        return heard;
+    }
+};
+
+} // namespace
+
+class TestChoiceAhead : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QStringList tracks_; // five stand-in tracks
+
+    [[nodiscard]] QStringList entries(int count) const { return tracks_.mid(0, count); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (int i = 1; i <= 5; ++i) {
+            tracks_.append(dir_.filePath(QStringLiteral("t%1.flac").arg(i)));
+            QVERIFY(MakeStandInTrack(tracks_.last()));
+        }
+    }
+
+    void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
+
+    // Track after track, the entries heard are those that the end-of-track check chooses at
+    // each end by its rules (the scripted draws give them), and no track after the first is
+    // loaded anew.
+    void tracksHeardAreThoseTheEndChooses_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<double>>("uniforms");
+        QTest::addColumn<QList<int>>("heard");
+        const QList<double> none;
+        QTest::newRow("in order, wrapping at the end")
+            << 4 << int(Order::InOrder) << none << QList<int>{1, 2, 3, 4, 1, 2, 3};
+        QTest::newRow("in order, one entry")
+            << 1 << int(Order::InOrder) << none << QList<int>{1, 1, 1, 1};
+        // 0.1 gives entry 1 of 5, 0.3 entry 2, 0.5 entry 3, 0.7 entry 4, 0.9 entry 5: a draw
+        // of the entry played last is drawn again.
+        QTest::newRow("at random")
+            << 5 << int(Order::Random)
+            << QList<double>{0.1, 0.1, 0.5, 0.5, 0.5, 0.9, 0.3, 0.3, 0.7, 0.0, 0.2}
+            << QList<int>{1, 3, 5, 2, 4, 1, 2};
+        QTest::newRow("at random, two entries")
+            << 2 << int(Order::Random) << QList<double>{0.9, 0.9, 0.9, 0.1}
+            << QList<int>{1, 2, 1, 2};
+        QTest::newRow("at random, one entry")
+            << 1 << int(Order::Random) << none << QList<int>{1, 1, 1, 1};
+        QTest::newRow("neither order: the same entry again")
+            << 3 << int(Order::Neither) << none << QList<int>{3, 3, 3, 3};
+    }
+
+    void tracksHeardAreThoseTheEndChooses()
+    {
+        QFETCH(int, count);
+        QFETCH(int, order);
+        QFETCH(QList<double>, uniforms);
+        QFETCH(QList<int>, heard);
+        Window w(entries(count), Order(order));
+        w.form.ListView1->ListItems().Item(count).setSelected(true);
+        w.form.PickedFromList = false;
+        w.harness.clock.uniforms = QQueue<double>(uniforms);
+        w.form.PushButton1_Click();
+        QStringList expected;
+        for (int entry : heard) {
+            expected.append(QStringLiteral("%1 %2").arg(entry).arg(tracks_[entry - 1]));
+        }
+        QCOMPARE(w.playThrough(int(heard.size()) - 1), expected);
+        QCOMPARE(w.fake().loads(), 1);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // A player that takes nothing ahead: every end runs the end-of-track check, which plays
+    // the same tracks.
+    void withoutTakingAheadEveryEndChooses()
+    {
+        Window w(entries(3), Order::InOrder, false);
+        w.form.PushButton1_Click();
+        QStringList expected;
+        for (int entry : {1, 2, 3, 1}) {
+            expected.append(QStringLiteral("%1 %2").arg(entry).arg(tracks_[entry - 1]));
+        }
+        QCOMPARE(w.playThrough(3), expected);
+        QCOMPARE(w.fake().loads(), 4);
+    }
+
+    // After the choice was made, something it went on changed before the end: the choice is
+    // made again, and the end plays what the end-of-track check chooses then.
+    void choiceMadeAgainAfterAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("heard"); // the entry heard after the end
+        QTest::addColumn<int>("file");  // the track it holds
+        QTest::newRow("two entries swapped") << "swap" << 2 << 3;
+        QTest::newRow("an entry added while the last plays") << "add" << 5 << 5;
+        QTest::newRow("another entry selected") << "select" << 4 << 4;
+        QTest::newRow("play order switched to random") << "random" << 3 << 3;
+    }
+
+    void choiceMadeAgainAfterAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, heard);
+        QFETCH(int, file);
+        Window w(entries(change == QLatin1String("add") ? 4 : 5), Order::InOrder);
+        if (change == QLatin1String("add")) {
+            w.form.ListView1->ListItems().Item(4).setSelected(true);
+        }
+        w.form.PushButton1_Click();
+        const QString before = w.fake().nextFile();
+        QVERIFY(!before.isEmpty());
+        if (change == QLatin1String("swap")) {
+            ListItemsCollection items = w.form.ListView1->ListItems();
+            items.Item(2).setText(tracks_[2]);
+            items.Item(3).setText(tracks_[1]);
+        } else if (change == QLatin1String("add")) {
+            QCOMPARE(before, tracks_[0]); // the wrap to the first
+            w.form.ListView1->ListItems().Add(tracks_[4]);
+        } else if (change == QLatin1String("select")) {
+            w.form.ListView1->ListItems().Item(3).setSelected(true);
+        } else {
+            w.harness.clock.uniforms = QQueue<double>({0.5}); // entry 3 of 5
+            SetOptionValue(w.form.Option1, true);
+        }
+        QCOMPARE(w.fake().nextFile(), tracks_[file - 1]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), heard);
+        QCOMPARE(w.player().FileName(), tracks_[file - 1]);
+        QCOMPARE(w.fake().loads(), 1);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The list changed after the next file was taken (it can no longer be changed): once it
+    // is heard, the end of the track before it is checked as without a choice made ahead, and
+    // what that chooses plays.
+    void changeAfterTheFileWasTaken()
+    {
+        Window w(entries(4), Order::InOrder);
+        w.form.PushButton1_Click();
+        QVERIFY(w.fake().takeNextFile());
+        QCOMPARE(w.fake().takenFiles(), QStringList{tracks_[1]});
+        ListItemsCollection items = w.form.ListView1->ListItems();
+        items.Item(2).setText(tracks_[2]);
+        items.Item(3).setText(tracks_[1]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[2]);
+        QCOMPARE(w.fake().loads(), 2);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.fake().nextFile(), tracks_[1]); // entry 3 now
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The player gave back the file it had taken (a seek): the window hands over again, and
+    // the end plays on with no new load.
+    void takenFileGivenBack()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.form.PushButton1_Click();
+        QVERIFY(w.fake().takeNextFile());
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+        w.fake().giveBackTaken();
+        QCOMPARE(w.fake().nextFile(), tracks_[1]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[1]);
+        QCOMPARE(w.fake().loads(), 1);
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+    }
+
+    // The list was cleared while a track played: nothing is handed over, and the end shows
+    // its box once and stops, as it does without a choice made ahead.
+    void listClearedBeforeTheEnd()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.fake().nextFile(), tracks_[1]);
+        w.form.PushButton11_Click();
+        QCOMPARE(w.fake().nextFile(), QString());
+        w.fake().finishTrack();
+        QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
+        QVERIFY(!w.form.IsPlaying);
+        QCOMPARE(w.player().State(), 0);
+    }
+
+    // The chosen file was deleted before the end: it is not taken, and the end shows the box
+    // once and moves on to the track after it.
+    void chosenFileDeletedBeforeTheEnd()
+    {
+        QTemporaryDir files;
+        const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
+        QVERIFY(MakeStandInTrack(doomed));
+        Window w({tracks_[0], doomed, tracks_[2]}, Order::InOrder);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.fake().nextFile(), doomed);
+        QVERIFY(QFile::remove(doomed));
+        w.fake().finishTrack();
+        QCOMPARE(w.fake().takenFiles(), QStringList());
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList{QStringLiteral("File selected does not exists.")});
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 3000);
+        QCOMPARE(w.player().FileName(), tracks_[2]);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.harness.messages.shown.size(), 1);
+    }
+
+    // Taken ahead, the next track is shown once it is heard, not before: the selection, the
+    // picks and the captions are those of the current track until then.
+    void windowShowsTheTrackWhenItIsHeard()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.selected(), 1);
+        QVERIFY(w.fake().takeNextFile());
+        QCOMPARE(w.fake().takenFiles(), QStringList{tracks_[1]});
+        QCOMPARE(w.selected(), 1);
+        QCOMPARE(w.player().FileName(), tracks_[0]);
+        // The track after the taken one is handed over at once.
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.player().FileName(), tracks_[1]);
+        QVERIFY(!w.form.PickedFromList);
+        QCOMPARE(w.form.PickedIndex, 0);
+        QVERIFY(w.form.IsPlaying);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        QVERIFY(w.form.tmrTimer->isActive());
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+        QCOMPARE(w.fake().takenFiles(), QStringList());
+    }
+
+    // A file handed over that cannot be played is not taken: the end-of-track check starts it
+    // and passes over it as it always did, with no box, and the track after it plays.
+    void handedOverFileThatCannotBePlayed()
+    {
+        Window w(entries(3), Order::InOrder);
+        w.harness.trackLengths.insert(tracks_[1], 0.0);
+        w.form.PushButton1_Click();
+        w.fake().finishTrack();
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 3000);
+        QCOMPARE(w.player().FileName(), tracks_[2]);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // Next, previous, stop and a click on the list do as they always did, and drop what was
+    // handed over (also a file already taken and not yet heard).
+    void transportDropsTheHandedOverFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("next"); // handed over afterwards
+        QTest::newRow("next") << "next" << false << 3 << 1 << "t4";
+        QTest::newRow("next, one taken") << "next" << true << 3 << 1 << "t4";
+        QTest::newRow("previous") << "previous" << false << 1 << 1 << "t2";
+        QTest::newRow("stop") << "stop" << false << 2 << 0 << "";
+        QTest::newRow("stop, one taken") << "stop" << true << 2 << 0 << "";
+        QTest::newRow("click on the list") << "click" << false << 4 << 0 << "";
+    }
+
+    void transportDropsTheHandedOverFile()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, taken);
+        QFETCH(int, selected);
+        QFETCH(int, state);
+        QFETCH(QString, next);
+        Window w(entries(4), Order::InOrder);
+        w.form.PushButton1_Click();
+        w.fake().finishTrack(); // entry 2 plays, taken ahead
+        QCOMPARE(w.selected(), 2);
+        QCOMPARE(w.fake().nextFile(), tracks_[2]);
+        if (taken) {
+            QVERIFY(w.fake().takeNextFile());
+        }
+        if (action == QLatin1String("next")) {
+            w.form.PushButton7_Click();
+        } else if (action == QLatin1String("previous")) {
+            w.form.PushButton6_Click();
+        } else if (action == QLatin1String("stop")) {
+            w.form.PushButton1_Click();
+        } else {
+            w.form.ListView1->ListItems().Item(4).setSelected(true);
+            w.form.ListView1_Click(); // stops, the pick waits for the next start
+        }
+        QCOMPARE(w.selected(), selected);
+        QCOMPARE(w.player().State(), state);
+        QCOMPARE(w.fake().takenFiles(), QStringList());
+        const QString expected =
+            next.isEmpty() ? QString() : dir_.filePath(next + QStringLiteral(".flac"));
+        QCOMPARE(w.fake().nextFile(), expected);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        if (state == 0) {
+            // A start plays as it always did.
+            w.form.PushButton1_Click();
+            QCOMPARE(w.selected(), action == QLatin1String("click") ? 4 : 3);
+        }
+    }
+};
+
+QTEST_MAIN(TestChoiceAhead)
+#include "tst_choice_ahead.moc"

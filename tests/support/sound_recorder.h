@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+// A sound device for the suites on real pipelines: the sink element "brisvanerecorder" takes
+// interleaved 16-bit stereo and lays every buffer down at the time it is due to be heard (the
+// pipeline's base time plus the buffer's running time), on one timeline shared by every
+// pipeline of the process. Time between buffers is silence there, as a sound device plays it;
+// a pipeline that starts late is heard late.
+namespace sound_recorder {
+
+// Registers the element (once; GStreamer is started if it was not).
+void registerElement();
+// Forgets what was recorded; the next buffer starts the timeline.
+void clear();
+
+struct Recording {
+    int rate = 0;
+    // Interleaved left, right.
+    std::vector<qint16> samples;
+};
+[[nodiscard]] Recording recording();
+
+// What a recording holds between its first and its last sound.
+struct Heard {
+    // Frames from the first to the last frame louder than the quiet level.
+    qint64 frames = 0;
+    // The longest run of quiet frames in between.
+    qint64 longestSilence = 0;
+    // Peak of each channel over the part heard.
+    int peakLeft = 0;
+    int peakRight = 0;
+};
+[[nodiscard]] Heard listen(const Recording &recording, int quiet = 200);
+
+} // namespace sound_recorder
