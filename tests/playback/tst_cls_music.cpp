@@ -184,6 +184,43 @@ private Q_SLOTS:
         QCOMPARE(player.Tags(), StreamTags{});
     }
 
+    // A file handed over ahead brings its tags with its stream, shortly before it is heard:
+    // until then the tags are still those of the file playing, and from then on its own.
+    void tagsOfAHandedOverFileWhenItIsHeard()
+    {
+        const QString first = path(QStringLiteral("first-tagged.flac"));
+        const QString second = path(QStringLiteral("second-tagged.flac"));
+        QVERIFY(flac_fixture::makeFlac(first, {.durationMs = 600,
+                                               .title = QStringLiteral("First"),
+                                               .artist = QStringLiteral("Opening Act")}));
+        QVERIFY(flac_fixture::makeFlac(second, {.durationMs = 600,
+                                                .title = QStringLiteral("Second"),
+                                                .album = QStringLiteral("Encore")}));
+        clsMusic player(realTimePlayers);
+        QStringList taken;
+        StreamTags tagsWhenTaken;
+        QStringList started;
+        StreamTags tagsWhenStarted;
+        player.setNextTakenHandler([&](const QString &file) {
+            taken.append(file);
+            tagsWhenTaken = player.Tags();
+        });
+        player.setTrackStartedHandler([&](const QString &file) {
+            started.append(file);
+            tagsWhenStarted = player.Tags();
+        });
+        player.setFileName(first);
+        player.setNextFile(second);
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(started, QStringList{second}, 10000);
+        QCOMPARE(taken, QStringList{second});
+        QCOMPARE(tagsWhenTaken.title, QStringLiteral("First"));
+        QCOMPARE(tagsWhenStarted.title, QStringLiteral("Second"));
+        QCOMPARE(tagsWhenStarted.artist, QString()); // none of the first file's is left
+        QCOMPARE(tagsWhenStarted.album, QStringLiteral("Encore"));
+        QCOMPARE(player.FileName(), second);
+    }
+
     void pauseGivesTwoAndResumesWhereItWas()
     {
         clsMusic player(realTimePlayers);
