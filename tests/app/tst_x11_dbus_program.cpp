@@ -282,6 +282,32 @@ private Q_SLOTS:
         QCOMPARE(storedList(config.path()), tracks_);
     }
 
+    // A track that follows the last by itself (handed over ahead, with no silence between
+    // them) is told to the desktop when it is heard: its url and its own title.
+    void theTrackThatFollowsByItselfIsTold()
+    {
+        const QString opening = music_.filePath(QStringLiteral("short-opening.flac"));
+        const QString closing = music_.filePath(QStringLiteral("short-closing.flac"));
+        QVERIFY(flac_fixture::makeFlac(opening,
+                                       {.durationMs = 1500, .title = QStringLiteral("Opening")}));
+        QVERIFY(flac_fixture::makeFlac(closing,
+                                       {.durationMs = 60000, .title = QStringLiteral("Closing")}));
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {opening, closing}));
+        MetadataChanges changes;
+
+        playerctl({QStringLiteral("play")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+            QStringLiteral("Opening"), answeredWithinMs);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.urls.contains(urlOf(closing)), answeredWithinMs);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+                 QStringLiteral("Closing"));
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        endPlayer(program);
+    }
+
     // "brisvane FILE FOLDER": after the stored list, the file as a drop adds it, the folder as
     // the folder button scans it; the first one added plays.
     void commandLineFilesJoinTheRestoredList()
