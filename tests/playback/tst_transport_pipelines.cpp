@@ -156,13 +156,17 @@ private Q_SLOTS:
         sound_recorder::registerElement();
         QTemporaryDir files;
         const QList<int> tones{440, 660, 880};
+        // The player takes the next file about a second before the end of a track; tones well
+        // longer than that leave the window time to choose and hand over the one after, also
+        // in a slow sanitizer build (with tracks shorter than the lead it is a race).
+        constexpr int toneMs = 3000;
         QStringList entries;
         for (int tone : tones) {
             entries.append(files.filePath(QStringLiteral("%1.flac").arg(tone)));
             const int sampleRate = tone == 660 ? secondRate : 44100;
             QVERIFY(flac_fixture::makeFlac(
                 entries.last(),
-                {.durationMs = 600, .frequencyHz = tone, .sampleRate = sampleRate}));
+                {.durationMs = toneMs, .frequencyHz = tone, .sampleRate = sampleRate}));
         }
         Window w(entries, QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
                                          "brisvanerecorder"));
@@ -172,9 +176,9 @@ private Q_SLOTS:
         // The speed is set while the first tone plays.
         QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.1, 5000);
         w.form.Speed->setValue(speed);
-        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, toneMs + 5000);
         QCOMPARE(w.player().FileName(), entries[1]);
-        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, toneMs + 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.2, 5000);
         w.form.PushButton1_Click(); // stop
         const sound_recorder::Recording recording = sound_recorder::recording();
@@ -183,10 +187,10 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 ms of silence")
                                 .arg(heard.longestSilence * 1000.0 / recording.rate)));
         // Every tone heard, the second for as long as it lasts at the speed set (at one and a
-        // half times the speed 400 ms, where the speed lost would make it 600 ms; the pitch is
+        // half times the speed 2 s, where the speed lost would make it 3 s; the pitch is
         // read in 10 ms stretches).
         const QList<double> begins = tonesBeginAt(recording, tones);
-        const double lasts = 600.0 * 50 / speed;
+        const double lasts = toneMs * 50.0 / speed;
         QVERIFY2(begins[0] >= 0 && begins[1] > begins[0] &&
                      std::abs(begins[2] - begins[1] - lasts) <= 60,
                  qPrintable(QStringLiteral("the tones begin at %1, %2 and %3 ms")
