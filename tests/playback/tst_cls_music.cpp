@@ -190,7 +190,9 @@ private Q_SLOTS:
     {
         const QString first = path(QStringLiteral("first-tagged.flac"));
         const QString second = path(QStringLiteral("second-tagged.flac"));
-        QVERIFY(flac_fixture::makeFlac(first, {.durationMs = 600,
+        // Longer than the player's lead before the end (about a second), so that the second
+        // is checked and ready when the player asks for it.
+        QVERIFY(flac_fixture::makeFlac(first, {.durationMs = 3000,
                                                .title = QStringLiteral("First"),
                                                .artist = QStringLiteral("Opening Act")}));
         QVERIFY(flac_fixture::makeFlac(second, {.durationMs = 600,
