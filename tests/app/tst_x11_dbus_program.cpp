@@ -286,10 +286,12 @@ private Q_SLOTS:
     // them) is told to the desktop when it is heard: its url and its own title.
     void theTrackThatFollowsByItselfIsTold()
     {
-        const QString opening = music_.filePath(QStringLiteral("short-opening.flac"));
-        const QString closing = music_.filePath(QStringLiteral("short-closing.flac"));
+        const QString opening = music_.filePath(QStringLiteral("opening.flac"));
+        const QString closing = music_.filePath(QStringLiteral("closing.flac"));
+        // Longer than the player's lead before the end (about a second): the window has time to
+        // hand the closing track over.
         QVERIFY(flac_fixture::makeFlac(opening,
-                                       {.durationMs = 1500, .title = QStringLiteral("Opening")}));
+                                       {.durationMs = 4000, .title = QStringLiteral("Opening")}));
         QVERIFY(flac_fixture::makeFlac(closing,
                                        {.durationMs = 60000, .title = QStringLiteral("Closing")}));
         QTemporaryDir config;
