@@ -10,6 +10,7 @@
 #include "support/program_run.h"
 #include "support/wayland_session.h"
 #include "support/x11_other_client.h"
+#include "support/xdotool.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -48,28 +49,11 @@ QStringList boundIds(const FakePortal &portal)
 // How many windows of the process the X server shows (mapped, with mapped ancestors).
 int shownWindowsOf(const QString &display, qint64 pid)
 {
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--pid"), QString::number(pid)});
-    if (!xdotool.waitForFinished(10000)) {
-        return -1;
-    }
-    return static_cast<int>(xdotool.readAllStandardOutput().count('\n'));
-}
-
-// Presses keys on the X server as the user would (XTest).
-bool pressKeys(const QString &display, const QString &keys)
-{
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
-    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    const std::optional<QByteArray> found =
+        Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(pid)},
+                display);
+    return found ? static_cast<int>(found->count('\n')) : -1;
 }
 
 } // namespace
@@ -189,7 +173,8 @@ private Q_SLOTS:
         // made just before the player's own grab would take the key from it.)
         QTRY_VERIFY_WITH_TIMEOUT(x11.ctrlShiftHeldElsewhere(x11.keycodeOf(0x7a)), 20000);
         // A press on XWayland reaches the player through its grab, whatever has the focus.
-        QVERIFY(pressKeys(session_->xDisplay(), QStringLiteral("ctrl+shift+x")));
+        QVERIFY(
+            Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+x")}, session_->xDisplay()));
         QTRY_VERIFY_WITH_TIMEOUT(sound_->levelOver(200) > heard, 15000);
         QCOMPARE(portal.sessionsCreated, portalOnTheBus ? 1 : 0);
         QCOMPARE(program.state(), QProcess::Running);

@@ -18,11 +18,11 @@
 #include "support/form_harness.h"
 #include "support/pump_script.h"
 #include "support/x11_other_client.h"
+#include "support/xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -37,14 +37,9 @@ const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 void pressKeys(const QString &keys)
 {
-    xdotool({QStringLiteral("key"), keys});
+    Xdotool({QStringLiteral("key"), keys});
 }
 
 // The toolkit's balloon whose window the X server shows, if any.
@@ -81,7 +76,7 @@ void clickTrayIcon(Form1 &form, int button)
     if (icon == nullptr) {
         return;
     }
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
              QString::number(icon->winId()), QStringLiteral("8"), QStringLiteral("8"),
              QStringLiteral("click"), QString::number(button)});
 }
@@ -89,13 +84,13 @@ void clickTrayIcon(Form1 &form, int button)
 // Minimises as the window's minimise button does: the window manager iconifies the window.
 void minimizeByWindowManager(const QWidget &window)
 {
-    xdotool({QStringLiteral("windowminimize"), QString::number(window.winId())});
+    Xdotool({QStringLiteral("windowminimize"), QString::number(window.winId())});
 }
 
 void clickCentreOf(const QWidget *widget)
 {
     const QPoint centre = widget->geometry().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+    Xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }
 
@@ -149,11 +144,9 @@ private:
                 return;
             }
             const QPoint at = ok->mapTo(box, ok->rect().center());
-            QProcess::execute(QStringLiteral("xdotool"),
-                              {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                               QString::number(box->windowHandle()->winId()),
-                               QString::number(at.x()), QString::number(at.y()),
-                               QStringLiteral("click"), QStringLiteral("1")});
+            Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                     QString::number(box->windowHandle()->winId()), QString::number(at.x()),
+                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
             sinceClick_.start();
         }
     }

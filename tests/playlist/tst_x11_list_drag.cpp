@@ -2,17 +2,12 @@
 // click on an entry starts and a second click stops, with the list's own press handling and
 // the window manager in the way as a user meets them.
 #include "support/form_harness.h"
+#include "support/xdotool.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
 
 QStringList numbered(int count)
 {
@@ -31,7 +26,7 @@ QPoint screenCentreOfRow(ListView *list, int index)
 
 void moveTo(QPoint at)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
 } // namespace
@@ -54,12 +49,12 @@ private Q_SLOTS:
         // A fast drag: pressed on row 2, the next move event lands on row 6.
         moveTo(screenCentreOfRow(list, 2));
         QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->underMouse(), 5000);
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(form.ListMouse().DragActive, 5000);
         moveTo(screenCentreOfRow(list, 6));
         QTRY_COMPARE_WITH_TIMEOUT(list->ListItems().Item(6).Text(), QStringLiteral("/m/2.flac"),
                                   5000);
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(!form.ListMouse().DragActive, 5000);
 
         QStringList expected = numbered(9);
@@ -70,11 +65,11 @@ private Q_SLOTS:
 
         // A click on row 3 starts playing; a click on row 4 stops and keeps that pick.
         moveTo(screenCentreOfRow(list, 3));
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        Xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(form.PushButton1->text() != startCaption, 5000);
         QCOMPARE(list->SelectedItem().Index(), 3);
         moveTo(screenCentreOfRow(list, 4));
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        Xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(form.PushButton1->text(), startCaption, 5000);
         QVERIFY(form.PickedFromList);
         QCOMPARE(form.PickedIndex, 4);

@@ -2,7 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 
@@ -35,15 +35,12 @@ PrivateSoundServer::PrivateSoundServer()
         return;
     }
     // The daemon forks before it listens: ask until it answers (bounded).
-    const QDeadlineTimer deadline(10000);
-    while (!run({QStringLiteral("pactl"), QStringLiteral("info")})) {
-        if (deadline.hasExpired()) {
-            ok_ = false;
-            return;
-        }
-        QThread::msleep(50);
-    }
-    ok_ = run({QStringLiteral("pactl"), QStringLiteral("set-default-sink"), sinkName});
+    ok_ = QTest::qWaitFor(
+              [this] {
+                  return run({QStringLiteral("pactl"), QStringLiteral("info")});
+              },
+              10000) &&
+          run({QStringLiteral("pactl"), QStringLiteral("set-default-sink"), sinkName});
 }
 
 PrivateSoundServer::~PrivateSoundServer()

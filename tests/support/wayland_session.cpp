@@ -1,29 +1,10 @@
 #include "support/wayland_session.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
-
-namespace {
-
-// Polls until the condition holds or the time is up; the compositor tells of its progress only
-// through files, so there is no signal to wait for.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-} // namespace
+#include <QTest>
 
 HeadlessWaylandSession::HeadlessWaylandSession(XWayland xwayland)
     : socketName_(QStringLiteral("brisvane-test-%1").arg(QCoreApplication::applicationPid()))
@@ -52,14 +33,15 @@ HeadlessWaylandSession::HeadlessWaylandSession(XWayland xwayland)
         return;
     }
     const QString socket = runtimeDir_.filePath(socketName_);
-    if (!waitUntil([&] { return QFileInfo(socket).exists(); }, 15000)) {
+    if (!QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, 15000)) {
         return;
     }
     if (xwayland == XWayland::With) {
         // The compositor names XWayland's display in its log once it listens there.
         static const QRegularExpression listening(
             QStringLiteral("xserver listening on display (:\\d+)"));
-        waitUntil(
+        // The compositor tells of its progress only through files: they are read until it has.
+        const bool listens = QTest::qWaitFor(
             [&] {
                 QFile file(log);
                 if (!file.open(QIODevice::ReadOnly)) {
@@ -71,7 +53,7 @@ HeadlessWaylandSession::HeadlessWaylandSession(XWayland xwayland)
                 return match.hasMatch();
             },
             15000);
-        if (xDisplay_.isEmpty()) {
+        if (!listens) {
             return;
         }
     }

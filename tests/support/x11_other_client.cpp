@@ -229,9 +229,15 @@ std::uint32_t X11OtherClient::findWindowTitled(const QByteArray &text) const
 
 bool X11OtherClient::requestClose(std::uint32_t window) const
 {
+    return sendProtocolMessage(window, "WM_DELETE_WINDOW", XCB_CURRENT_TIME, 0);
+}
+
+bool X11OtherClient::sendProtocolMessage(std::uint32_t window, const char *protocol,
+                                         std::uint32_t second, std::uint32_t third) const
+{
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
-    if (protocols == XCB_NONE || deleteWindow == XCB_NONE) {
+    const xcb_atom_t name = atom(protocol);
+    if (protocols == XCB_NONE || name == XCB_NONE) {
         return false;
     }
     xcb_client_message_event_t event{};
@@ -239,8 +245,9 @@ bool X11OtherClient::requestClose(std::uint32_t window) const
     event.format = 32;
     event.window = window;
     event.type = protocols;
-    event.data.data32[0] = deleteWindow;
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[0] = name;
+    event.data.data32[1] = second;
+    event.data.data32[2] = third;
     const xcb_void_cookie_t cookie = xcb_send_event_checked(
         connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_generic_error_t *error = xcb_request_check(connection_, cookie);
@@ -281,20 +288,12 @@ bool X11OtherClient::answersPing(std::uint32_t window, int timeoutMs)
     // structure or for its sub-windows' (toolkit versions differ in which).
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, rootWindow(), XCB_CW_EVENT_MASK, &mask);
+    const std::uint32_t serial = ++pingSerial_;
+    if (!sendProtocolMessage(window, "_NET_WM_PING", serial, window)) {
+        return false;
+    }
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");
     const xcb_atom_t ping = atom("_NET_WM_PING");
-    const std::uint32_t serial = ++pingSerial_;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = protocols;
-    message.data.data32[0] = ping;
-    message.data.data32[1] = serial;
-    message.data.data32[2] = window;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection_);
 
     const QDeadlineTimer deadline(timeoutMs);
     while (ok()) {

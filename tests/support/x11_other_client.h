@@ -68,6 +68,10 @@ public:
 
 private:
     [[nodiscard]] QByteArray title(std::uint32_t window) const;
+    // Sends the window a WM_PROTOCOLS message of the protocol named (the message's first word)
+    // with the two words that follow it; false when it could not be sent.
+    bool sendProtocolMessage(std::uint32_t window, const char *protocol, std::uint32_t second,
+                             std::uint32_t third) const;
     [[nodiscard]] std::uint32_t findTitledBelow(std::uint32_t window, const QByteArray &text,
                                                 int depth) const;
 
