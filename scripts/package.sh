@@ -62,7 +62,7 @@ done
 shopt -u dotglob nullglob
 
 echo "== Building brisvane $version in $tree"
-(cd "$tree" && dpkg-buildpackage -b -us -uc)
+(cd "$tree" && dpkg-buildpackage -b -us -uc -Jauto)
 
 changes="$out/brisvane_${version}_${arch}.changes"
 deb="$out/brisvane_${version}_${arch}.deb"
