@@ -1,7 +1,7 @@
 # The player's artwork, painted by our own tool at build time: the application icon (a blue
 # "Q") in several sizes, the hand pointer HAND-M.CUR and the drag pointer drag.ico. They are
 # written into the program's folder (beside the executable) and installed into the data folder;
-# the icon also goes to the desktop's icon theme, with the menu entry beside it.
+# the icon also goes to the desktop's icon theme, where the menu entry (listing.cmake) finds it.
 add_executable(brisvane_make_artwork "${PROJECT_SOURCE_DIR}/tools/make-artwork.cpp")
 target_link_libraries(brisvane_make_artwork PRIVATE Qt6::Gui)
 
@@ -32,5 +32,3 @@ foreach(size IN LISTS brisvane_icon_sizes)
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
     RENAME brisvane.png)
 endforeach()
-install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/brisvane.desktop"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

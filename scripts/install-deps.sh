@@ -21,9 +21,9 @@ packages=(
   # a Wayland session for the tests of the shortcuts portal (a headless compositor with
   # XWayland), and the toolkit's Wayland platform for sessions without XWayland
   weston xwayland qt6-wayland
-  # the desktop's media controls as a client drives them, and the check of the installed
-  # desktop entry
-  playerctl desktop-file-utils
+  # the desktop's media controls as a client drives them, and the checks of the installed
+  # desktop entry, software-centre metadata and manual page
+  playerctl desktop-file-utils appstream man-db
   # sound server used by the benchmarks (a null sink to record from)
   pulseaudio pulseaudio-utils sox
   # benchmarks and the unprivileged folder test
