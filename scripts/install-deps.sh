@@ -13,8 +13,8 @@ packages=(
   # media framework: core, FLAC (plugins-good), the tools that make test and sample tracks
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
-  # X11 key grabs
-  libx11-dev
+  # X11 key grabs; the pointer on the screen as the tests read it
+  libx11-dev libxfixes-dev
   # headless desktop for runs and tests: X server, window manager, tray host, session bus,
   # input, screenshots
   fonts-liberation2 xvfb openbox trayer dbus-daemon xdotool x11-utils x11-apps imagemagick

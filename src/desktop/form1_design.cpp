@@ -130,6 +130,9 @@ void Form1::buildDesignSheet()
         button->setFont(designFont(buttonPointSize));
         whiteBackground(button);
         button->setMouseTracking(true);
+        // A move over a button is the button's own: the button ignores it, and passed on to
+        // the window it would put the arrow back over the hand at once.
+        button->setAttribute(Qt::WA_NoMousePropagation);
         place(button, twips, dpi);
         return button;
     };

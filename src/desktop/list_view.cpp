@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 QString ListItem::Text() const
@@ -129,6 +130,30 @@ void ListView::ScrollByPixels(int pixels)
     }
     // The vertical scroll bar of a uniform-height list counts rows.
     verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels / rowHeight);
+}
+
+void ListView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
 }
 
 void ListView::SetColumnHeader(const QString &header)

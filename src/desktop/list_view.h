@@ -52,7 +52,8 @@ private:
 
 // ListView1: the report-view list of the main window. One column, single selection, entries
 // with a 1-based Index and a Text. While it holds entries one of them is selected: filling an
-// empty list selects its first entry.
+// empty list selects its first entry. The mouse selects nothing by itself: the window's handlers
+// choose the entry that a press, a drag or a click leaves selected.
 class ListView final : public QTreeView {
     Q_OBJECT
 public:
@@ -86,6 +87,16 @@ public:
 Q_SIGNALS:
     // Any change to the entries or their order (for the debounced store of the list).
     void entriesChanged();
+
+protected:
+    // A press, a release and a move with a button held leave the selection to the handlers: the
+    // view's own choice would come later and win (at the release, the entry that a click's
+    // playing scrolled under the pointer; during a drag, the entry under the pointer rather
+    // than the dragged one). A move with no button held still updates the hovered row.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void selectFirstIfFilledFromEmpty(int countBefore);

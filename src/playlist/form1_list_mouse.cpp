@@ -116,8 +116,7 @@ bool Form1::ListView1_ViewportEvent(QEvent *event)
         Log::carryOn("list move", [&] {
             ListView1_MouseMove(mouse->buttons(), mouse->modifiers(), mouse->position().toPoint());
         });
-        // While a drag runs the list's own rubber-band selection and auto-scroll stay out.
-        return listMouse_.DragActive;
+        return false;
     }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);

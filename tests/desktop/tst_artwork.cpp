@@ -1,8 +1,8 @@
 // The artwork our build paints into the program's folder, and the icon that the window and the
 // notification area take from it.
 #include "desktop/app_icon.h"
+#include "support/program_run.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,12 +12,6 @@
 #include <QtEndian>
 
 namespace {
-
-// The build's program folder: the folder of the player's executable, a sibling of this suite's.
-QString builtProgramFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath();
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -93,7 +87,7 @@ private Q_SLOTS:
     {
         QFETCH(int, size);
         const QString path =
-            QDir(builtProgramFolder()).filePath(QStringLiteral("brisvane-%1.png").arg(size));
+            QDir(BuiltProgramFolder()).filePath(QStringLiteral("brisvane-%1.png").arg(size));
         QImage image(path);
         QVERIFY2(!image.isNull(), qPrintable(path + QStringLiteral(" (build brisvane first)")));
         QCOMPARE(image.size(), QSize(size, size));
@@ -123,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, kind);
         QFETCH(QPoint, hotSpot);
-        const QString path = QDir(builtProgramFolder()).filePath(name);
+        const QString path = QDir(BuiltProgramFolder()).filePath(name);
         const QByteArray bytes = readAll(path);
         QVERIFY2(bytes.size() > 22, qPrintable(path + QStringLiteral(" (build brisvane first)")));
 

@@ -2,9 +2,10 @@
 // tries it: the hot keys drive playback while the window is hidden in the tray, minimising
 // takes the window off the screen with a balloon the first time only, a click on the icon
 // brings it back, a key combination held by another program is left alone, and closing from
-// inside the pump ends the program with the list stored. What is on the screen is asked of
-// the X server, not of the toolkit.
+// inside the pump ends the program with the list stored, and the pointer follows the mouse over
+// the window. What is on the screen is asked of the X server, not of the toolkit.
 #include "app/app_title.h"
+#include "app/cursor_file.h"
 #include "app/form1.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
@@ -16,12 +17,14 @@
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
+#include "support/program_run.h"
 #include "support/pump_script.h"
 #include "support/x11_other_client.h"
 #include "support/xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -85,6 +88,31 @@ void clickTrayIcon(Form1 &form, int button)
 void minimizeByWindowManager(const QWidget &window)
 {
     Xdotool({QStringLiteral("windowminimize"), QString::number(window.winId())});
+}
+
+void moveOntoCentreOf(const QWidget *widget)
+{
+    XdotoolMoveOnto(widget, widget->rect().center());
+}
+
+bool samePointer(const std::optional<ScreenPointer> &shown, const ScreenPointer &expected)
+{
+    return shown && shown->image == expected.image && shown->hotSpot == expected.hotSpot &&
+           shown->name == expected.name;
+}
+
+// The condition holds now and on every look for the given time while events are handled.
+bool keepsFor(int durationMs, const std::function<bool()> &condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < durationMs) {
+        if (!condition()) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return condition();
 }
 
 void clickCentreOf(const QWidget *widget)
@@ -382,6 +410,71 @@ private Q_SLOTS:
         QCOMPARE(form.PushButton1->text(), startCaption);
         QCOMPARE(form.PushButton4->text(), pauseCaption);
         QCOMPARE(form.MusicPlayer->State(), 0);
+    }
+
+    // The hand of HAND-M.CUR over each of the eight buttons, the arrow over the list, a frame
+    // and the window's background; while the busy pointer shows, it stays wherever the mouse
+    // goes.
+    void pointerFollowsTheMouse()
+    {
+        FormHarness harness;
+        Form1 &form = harness.form();
+        form.MouseIcon = LoadCursorFile(BuiltProgramFolder() + QStringLiteral("/HAND-M.CUR"));
+        form.ListView1->AddAll(tracks_);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QVERIFY(x11.screenPointer().has_value());
+        const ScreenPointer hand{
+            form.MouseIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            form.MouseIcon->hotSpot(),
+            {}};
+        QCOMPARE(hand.image.size(), QSize(32, 32));
+
+        const QPoint background(3, form.ListView1->geometry().center().y());
+        QCOMPARE(form.childAt(background), nullptr);
+        const QPoint inFrame(form.Frame1->width() * 9 / 10, form.Frame1->height() / 2);
+        QCOMPARE(form.Frame1->childAt(inFrame), nullptr);
+        QWidget *list = form.ListView1->viewport();
+        const QList<std::pair<QWidget *, QPoint>> awayFromTheButtons{
+            {&form, background}, {form.Frame1, inFrame}, {list, list->rect().center()}};
+
+        XdotoolMoveOnto(&form, background);
+        QTRY_VERIFY_WITH_TIMEOUT(form.underMouse(), 5000);
+        std::optional<ScreenPointer> arrow;
+        QTRY_VERIFY_WITH_TIMEOUT((arrow = x11.screenPointer()) && !samePointer(arrow, hand), 5000);
+        const QList<QPushButton *> buttons{form.PushButton1, form.PushButton2, form.PushButton3,
+                                           form.PushButton4, form.PushButton5, form.PushButton6,
+                                           form.PushButton7, form.PushButton11};
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            QPushButton *button = buttons.at(i);
+            moveOntoCentreOf(button);
+            QTRY_VERIFY2_WITH_TIMEOUT(samePointer(x11.screenPointer(), hand),
+                                      qPrintable(button->objectName() + " shows the hand"), 5000);
+            const auto &[widget, away] = awayFromTheButtons.at(i % awayFromTheButtons.size());
+            XdotoolMoveOnto(widget, away);
+            QTRY_VERIFY2_WITH_TIMEOUT(samePointer(x11.screenPointer(), *arrow),
+                                      qPrintable(button->objectName() + ", then the arrow"), 5000);
+        }
+
+        // Busy (as while a folder is scanned): neither the hand nor the arrow, wherever the
+        // mouse goes. (The busy pointer may be animated: its image changes by itself.)
+        form.setMousePointer(Form1::Pointer::Busy);
+        const auto neither = [&] {
+            const std::optional<ScreenPointer> shown = x11.screenPointer();
+            return shown && !samePointer(shown, hand) && !samePointer(shown, *arrow);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(neither(), 5000);
+        for (QWidget *over : {static_cast<QWidget *>(form.PushButton7), list,
+                              static_cast<QWidget *>(form.PushButton1)}) {
+            moveOntoCentreOf(over);
+            QTRY_VERIFY_WITH_TIMEOUT(over->underMouse(), 5000);
+            QVERIFY2(keepsFor(500, neither), qPrintable(over->objectName()));
+        }
+        form.setMousePointer(Form1::Pointer::Default);
+        moveOntoCentreOf(form.PushButton5);
+        QTRY_VERIFY_WITH_TIMEOUT(samePointer(x11.screenPointer(), hand), 5000);
     }
 
     void keyHeldByAnotherProgram()

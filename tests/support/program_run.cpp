@@ -1,6 +1,7 @@
 #include "support/program_run.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 ProgramRun X11ProgramRun(const QString &settingsFolder, const QString &display)
@@ -42,6 +43,11 @@ void StartProgram(QProcess &program, const ProgramRun &run)
     } else {
         program.start(run.launcher, QStringList{executable} + run.arguments);
     }
+}
+
+QString BuiltProgramFolder()
+{
+    return QFileInfo(QStringLiteral(BRISVANE_EXECUTABLE)).absolutePath();
 }
 
 QString ProgramSettingsPath(const QString &configHome)

@@ -38,6 +38,10 @@ struct ProgramRun {
 // Starts the program as the run describes; wait for it with program.waitForStarted().
 void StartProgram(QProcess &program, const ProgramRun &run);
 
+// The build's program folder: the folder of the player's executable, where the build puts the
+// program's data files (pointers, artwork, sample tracks).
+[[nodiscard]] QString BuiltProgramFolder();
+
 // The settings file of a program started with the configuration folder.
 [[nodiscard]] QString ProgramSettingsPath(const QString &configHome);
 

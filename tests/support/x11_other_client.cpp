@@ -1,6 +1,8 @@
 #include "support/x11_other_client.h"
 
 #include <QDeadlineTimer>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -19,7 +21,13 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
 
 X11OtherClient::X11OtherClient(const char *display)
     : connection_(xcb_connect(display, nullptr))
+    , pointerDisplay_(XOpenDisplay(display))
 {
+}
+
+void X11OtherClient::DisplayCloser::operator()(_XDisplay *display) const
+{
+    XCloseDisplay(display);
 }
 
 X11OtherClient::~X11OtherClient()
@@ -315,4 +323,33 @@ bool X11OtherClient::answersPing(std::uint32_t window, int timeoutMs)
         ::poll(&descriptor, 1, static_cast<int>(remaining));
     }
     return false;
+}
+
+std::optional<ScreenPointer> X11OtherClient::screenPointer() const
+{
+    Display *display = pointerDisplay_.get();
+    int eventBase = 0;
+    int errorBase = 0;
+    if (display == nullptr || XFixesQueryExtension(display, &eventBase, &errorBase) == 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<XFixesCursorImage, int (*)(void *)> shown(XFixesGetCursorImage(display),
+                                                                    XFree);
+    if (!shown) {
+        return std::nullopt;
+    }
+    ScreenPointer pointer;
+    pointer.image = QImage(shown->width, shown->height, QImage::Format_ARGB32_Premultiplied);
+    // Xlib hands the pixels over as longs, one 32-bit pixel in each.
+    for (int y = 0; y < shown->height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(pointer.image.scanLine(y));
+        for (int x = 0; x < shown->width; ++x) {
+            line[x] = static_cast<QRgb>(shown->pixels[y * shown->width + x]);
+        }
+    }
+    pointer.hotSpot = QPoint(shown->xhot, shown->yhot);
+    if (shown->name != nullptr) {
+        pointer.name = QByteArray(shown->name);
+    }
+    return pointer;
 }

@@ -1,14 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 struct xcb_connection_t;
+struct _XDisplay;
+
+// The mouse pointer that the X server shows on the screen at one moment.
+struct ScreenPointer {
+    QImage image; // premultiplied ARGB, the pointer's own size
+    QPoint hotSpot;
+    // The name that the pointer was given by the program that made it (a themed pointer's
+    // name, such as "left_ptr"); empty when it has none.
+    QByteArray name;
+};
 
 // A second client of the test's X server, as another program on the desktop would be: it can
 // intern atoms and take key combinations before the player does, and it sees the windows as
@@ -65,6 +78,9 @@ public:
     // Sends the window manager's ping (_NET_WM_PING) and waits for the program's answer, at
     // most timeoutMs: whether the program still answers its window.
     [[nodiscard]] bool answersPing(std::uint32_t window, int timeoutMs);
+    // The pointer shown on the screen now, whichever window it is over (XFixes); none when the
+    // server cannot tell.
+    [[nodiscard]] std::optional<ScreenPointer> screenPointer() const;
 
 private:
     [[nodiscard]] QByteArray title(std::uint32_t window) const;
@@ -76,5 +92,10 @@ private:
                                                 int depth) const;
 
     xcb_connection_t *connection_;
+    // A second connection, through Xlib, for the pointer images of XFixes.
+    struct DisplayCloser {
+        void operator()(_XDisplay *display) const;
+    };
+    std::unique_ptr<_XDisplay, DisplayCloser> pointerDisplay_;
     std::uint32_t pingSerial_ = 1000;
 };

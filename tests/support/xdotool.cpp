@@ -1,6 +1,7 @@
 #include "support/xdotool.h"
 
 #include <QProcess>
+#include <QWidget>
 
 std::optional<QByteArray> Xdotool(const QStringList &arguments, const QString &display)
 {
@@ -16,4 +17,15 @@ std::optional<QByteArray> Xdotool(const QStringList &arguments, const QString &d
         return std::nullopt;
     }
     return xdotool.readAllStandardOutput();
+}
+
+bool XdotoolMoveOnto(const QWidget *widget, QPoint at, const QStringList &then)
+{
+    const QWidget *window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    return Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"),
+                               QString::number(window->winId()), QString::number(inWindow.x()),
+                               QString::number(inWindow.y())} +
+                   then)
+        .has_value();
 }
