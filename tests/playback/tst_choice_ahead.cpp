@@ -265,9 +265,10 @@ private Q_SLOTS:
                 w.form.ListView1->ListItems().Add(tracks_[4]);
             }
         }
-        QCOMPARE(w.fake().takenFiles(), QStringList());
+        const QStringList takenAfterTheChange = w.fake().takenFiles();
         w.fake().finishTrack();
         QCOMPARE(started, heard);
+        QCOMPARE(takenAfterTheChange, QStringList());
         QCOMPARE(w.harness.messages.texts(), boxes);
         QCOMPARE(w.fake().loads(), 1);
         if (playing == 0) {

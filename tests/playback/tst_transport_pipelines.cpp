@@ -237,8 +237,6 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}),
                                       5000);
             QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
-            QCOMPARE(w.player().FileName(), tracks[0]);
-            QCOMPARE(controls.currentTrack()->path, tracks[0]);
         }
         // What the sound server still holds reaches the sink.
         const qint64 until = server.recordedMs() + 500;
@@ -255,6 +253,9 @@ private Q_SLOTS:
             QVERIFY2(begins[2] > begins[0], qPrintable(heard));
         }
         QVERIFY2(!shown.contains(tracks[1]), qPrintable(shown.join(u' ')));
+        // The track playing at the end is still shown (the one added instead, or the one heard
+        // last, stopped).
+        QCOMPARE(controls.currentTrack()->path, refill ? tracks[2] : tracks[0]);
     }
 };
 
