@@ -4,14 +4,10 @@
 // itself, with the fake player.
 #include "desktop/mpris_service.h"
 
-#include "app/app_title.h"
-#include "app/form1.h"
-#include "desktop/controls.h"
 #include "desktop/window_media_controls.h"
-#include "playback/cls_music.h"
 #include "support/fake_media_player.h"
-#include "support/form_harness.h"
 #include "support/pump_script.h"
+#include "support/transport_window.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -380,20 +376,18 @@ void TestMprisService::seeksByTheLargestOffsetsOnTheWindow()
     QFETCH(qlonglong, value);
     QFETCH(int, entry);
     QFETCH(double, position);
-    FormHarness harness{FormHarness::Media::Fake};
-    Form1 &form = harness.form();
-    setApplicationTitle(QStringLiteral("Brisvane"));
-    form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
-    SetOptionValue(form.Option2, true);
     QTemporaryDir files;
     QStringList tracks;
     for (int i = 1; i <= 3; ++i) {
         tracks.append(files.filePath(QStringLiteral("t%1.flac").arg(i)));
         QVERIFY(MakeStandInTrack(tracks.last()));
-        harness.trackLengths.insert(tracks.last(), 180.0);
-        form.ListView1->ListItems().Add(tracks.last());
     }
-    form.PickedFromList = true;
+    TransportWindow window(FormHarness::Media::Fake, tracks, true);
+    FormHarness &harness = window.harness;
+    Form1 &form = window.form;
+    for (const QString &track : tracks) {
+        harness.trackLengths.insert(track, 180.0);
+    }
     WindowMediaControls controls(form);
     service_->setHost(&controls);
     const auto playing = [&form] {

@@ -383,7 +383,8 @@ private Q_SLOTS:
     void stopsOnlyOnceEveryEntryHasFailed_data()
     {
         QTest::addColumn<int>("order");
-        // "good" plays; "broken" cannot be rendered; "missing" is not there.
+        // "good" plays; "broken" cannot be rendered; "missing" is not there; "again" is the
+        // file of the entry before it, listed a second time.
         QTest::addColumn<QStringList>("kinds");
         // The entries the draws give: first the choice made ahead while the first track
         // plays (when one plays), then the choices at the ends.
@@ -403,6 +404,9 @@ private Q_SLOTS:
         QTest::newRow("at random, nothing plays: each entry is tried before the stop")
             << int(PlayOrder::Random) << QStringList{"broken", "broken", "broken"}
             << QList<int>{2, 1, 2, 3} << QList<int>{2, 1, 2, 3} << false << 0 << 5;
+        QTest::newRow("at random, a file listed twice has failed for both entries")
+            << int(PlayOrder::Random) << QStringList{"broken", "again", "broken"} << QList<int>{3}
+            << QList<int>{3} << false << 0 << 2;
         QTest::newRow("in order, the broken files once each, then the one that plays")
             << int(PlayOrder::InOrder) << brokenAround << QList<int>{} << QList<int>{2, 3, 4, 1}
             << true << 0 << 5;
@@ -423,6 +427,10 @@ private Q_SLOTS:
         QTemporaryDir files;
         QStringList entries;
         for (qsizetype i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] == QLatin1String("again")) {
+                entries.append(entries.last());
+                continue;
+            }
             entries.append(files.filePath(QStringLiteral("%1-%2.flac").arg(i + 1).arg(kinds[i])));
             if (kinds[i] != QLatin1String("missing")) {
                 QVERIFY(MakeStandInTrack(entries.last()));
@@ -434,7 +442,7 @@ private Q_SLOTS:
             SetOptionValue(w.form.Option2, false);
         }
         for (qsizetype i = 0; i < kinds.size(); ++i) {
-            if (kinds[i] == QLatin1String("broken")) {
+            if (kinds[i] != QLatin1String("good") && kinds[i] != QLatin1String("missing")) {
                 w.harness.trackLengths.insert(entries[i], 0.0);
             }
         }
