@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/texts.h"
 #include "desktop/list_view.h"
+#include "playback/track_choice.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -241,14 +242,14 @@ private:
     std::unique_ptr<HotKeys> hotKeys_;
     // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
     // or that could not be played, is followed by the next choice; a choice that fails (a
-    // missing file) is followed by another, until a track plays. After as many failures in a
-    // row as the list has entries (one pass), or a choice that cannot succeed (an empty list),
-    // the player stops as the stop button stops it.
+    // missing file) is followed by another, until a track plays. Once every entry of the list
+    // has failed since a track last played, or after a choice that cannot succeed (an empty
+    // list), the player stops as the stop button stops it.
     struct EndOfTrackRun {
         // A choice started here is running: its message box may be open while the poll ticks.
         bool choosing = false;
-        // Choices in a row that gave no playable track, since one last started playing.
-        int failedChoices = 0;
+        // The entries that gave no playable track, since one last started playing.
+        FailedEntries failedEntries;
         // The next choice after a failed one waits in the event loop.
         bool retryQueued = false;
         // The run ended in a stop. The ended track still loaded no longer counts as ended (the
@@ -285,10 +286,13 @@ private:
     void ChooseAheadAgain();
     void DropChoiceAhead();
     [[nodiscard]] std::optional<AheadChoice> ChooseEntryAhead(int selected, bool afterTaken);
-    [[nodiscard]] bool StillTheChoice(const AheadChoice &choice);
+    // Would the choice moving on from the entry from (0: none) give this one? afterTaken: from
+    // is a track taken ahead, whose own choice has used the pick.
+    [[nodiscard]] bool StillTheChoice(const AheadChoice &choice, int from, bool afterTaken);
+    [[nodiscard]] bool TakenStillChosen();
     void ShowTakenTrack(const AheadChoice &choice);
     void StopAfterFailedChoices();
-    [[nodiscard]] bool OnePassFailed() const;
+    [[nodiscard]] bool EveryEntryFailed();
     // The pump's steps (app/form1_pump.cpp).
     void WaitForMessage();
     [[nodiscard]] std::optional<int> TakeHotKeyMessage();

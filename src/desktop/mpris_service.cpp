@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
+#include <limits>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMpris, "brisvane.mpris")
@@ -387,7 +388,12 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs)
     if (!track) {
         return;
     }
-    const qint64 target = std::max<qint64>(0, host->positionUs() + offsetUs);
+    // An offset as large as the bus allows saturates: far past the end, or before the start.
+    qint64 target = 0;
+    if (__builtin_add_overflow(host->positionUs(), offsetUs, &target)) {
+        target = offsetUs > 0 ? std::numeric_limits<qint64>::max() : 0;
+    }
+    target = std::max<qint64>(0, target);
     if (target > track->lengthUs) {
         // Past the end of the track: on to the next one.
         Next();

@@ -394,6 +394,25 @@ public:
         }
     }
 
+    // playbin has read the current file to its end and goes on with the taken one, which may
+    // be on its way to the sink already: it is given back as for a seek, from the place heard.
+    void withdrawTaken() override
+    {
+        readBus();
+        if (!loaded() || !takenNotHeard()) {
+            return;
+        }
+        // Once the position has gone back, the taken file is heard: it has started.
+        if (switchWatch_.isActive() && rawPosition() < switchFrom_) {
+            switchWatch_.stop();
+            takenFileStarted(false);
+            if (!takenNotHeard()) {
+                return;
+            }
+        }
+        seekGivingBackTaken(rawPosition());
+    }
+
     void setNextTakenHandler(std::function<void(const QString &)> handler) override
     {
         handover_->taken.setHandler(std::move(handler));

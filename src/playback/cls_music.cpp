@@ -227,6 +227,13 @@ void clsMusic::setNextFile(const QString &path)
     }
 }
 
+void clsMusic::withdrawTaken()
+{
+    if (player_) {
+        player_->withdrawTaken();
+    }
+}
+
 void clsMusic::setNextTakenHandler(std::function<void(const QString &path)> handler)
 {
     onNextTaken_ = std::move(handler);

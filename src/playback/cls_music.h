@@ -86,6 +86,9 @@ public:
     // empty: none. The player takes it shortly before the end; FileName, a stop or the end
     // of the stream without one drops it. Nothing happens before the first file.
     void setNextFile(const QString &path);
+    // The files taken and not yet heard are withdrawn: none of them is heard, the loaded one
+    // plays on to its end. The next-taken handler hears of it (an empty path), as after a seek.
+    void withdrawTaken();
     // Called from the event loop when the player has taken the file handed over (its path):
     // from then on a new one may be handed over, to follow the taken file. An empty path: the
     // player gave back what it had taken (a seek in the current file), nothing is handed over.

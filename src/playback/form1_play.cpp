@@ -58,6 +58,14 @@ PlayOrder playOrderOf(const Form1 &form)
     return form.Option2->isChecked() ? PlayOrder::InOrder : PlayOrder::Neither;
 }
 
+// The rules of the choice at the end of a track, made ahead. After a track taken ahead, its own
+// choice has used the pick.
+ChoiceRules rulesAhead(const Form1 &form, int count, bool afterTaken)
+{
+    return ChoiceRules{count, afterTaken ? 0 : form.PickedIndex,
+                       afterTaken ? false : form.PickedFromList, playOrderOf(form), false};
+}
+
 // The choice's steps on the list itself, under PlayTheFile's report.
 class ListChoice final : public ChoiceSteps {
 public:
@@ -150,7 +158,7 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
     // A track plays: the choices that failed before it are over. (One that cannot be played
     // counts as ended, and the end-of-track check chooses again.)
     if (MusicPlayer && !MusicPlayer->PlaybackFailed()) {
-        endOfTrack_.failedChoices = 0;
+        endOfTrack_.failedEntries.clear();
         // It plays: the track to follow it is chosen now.
         ahead_.active = true;
         ChooseAhead();
@@ -192,9 +200,7 @@ std::optional<Form1::AheadChoice> Form1::ChooseEntryAhead(int selected, bool aft
     if (count == 0) {
         return std::nullopt;
     }
-    // After a track taken ahead, its own choice has used the pick.
-    const ChoiceRules rules{count, afterTaken ? 0 : PickedIndex,
-                            afterTaken ? false : PickedFromList, playOrderOf(*this), false};
+    const ChoiceRules rules = rulesAhead(*this, count, afterTaken);
     DryChoice steps(selected, count);
     ChooseEntry(steps, clock, rules);
     const int entry = steps.chosen();
@@ -228,9 +234,36 @@ void Form1::ChooseAhead()
 
 void Form1::ChooseAheadAgain()
 {
-    if (ahead_.active && !ahead_.showing) {
-        ChooseAhead();
+    if (!ahead_.active || ahead_.showing) {
+        return;
     }
+    if (!ahead_.taken.empty() && !TakenStillChosen()) {
+        // Taken and no longer the choice (the list, its selection or the play order changed,
+        // or it crossed a choice made again): it is not to be heard. The player gives back
+        // what it had taken and says so, and the choice is made again then.
+        ahead_.taken.clear();
+        ahead_.handed.reset();
+        if (MusicPlayer) {
+            MusicPlayer->withdrawTaken();
+        }
+        return;
+    }
+    ChooseAhead();
+}
+
+bool Form1::TakenStillChosen()
+{
+    // Each taken file is still the one that the choice after the track before it gives.
+    int from = selectedOrNone(*this);
+    bool afterTaken = false;
+    for (const AheadChoice &taken : ahead_.taken) {
+        if (!StillTheChoice(taken, from, afterTaken)) {
+            return false;
+        }
+        from = taken.entry;
+        afterTaken = true;
+    }
+    return true;
 }
 
 void Form1::DropChoiceAhead()
@@ -254,16 +287,16 @@ void Form1::MusicPlayer_NextTaken(const QString &path)
         return;
     }
     // A file handed over before the last choice was made again (it crossed on its way) is
-    // known by its path only: the end of the track before it chooses again once it is heard.
+    // known by its path only: it is no longer the choice, and is withdrawn.
     if (ahead_.handed && ahead_.handed->path == path) {
         ahead_.taken.push_back(*ahead_.handed);
     } else {
         ahead_.taken.push_back(AheadChoice{0, path});
     }
-    ChooseAhead();
+    ChooseAheadAgain();
 }
 
-bool Form1::StillTheChoice(const AheadChoice &choice)
+bool Form1::StillTheChoice(const AheadChoice &choice, int from, bool afterTaken)
 {
     const int count = ListView1->ListItems().Count();
     if (choice.entry < 1 || choice.entry > count ||
@@ -271,8 +304,7 @@ bool Form1::StillTheChoice(const AheadChoice &choice)
         !IsNormalExistingFile(choice.path)) {
         return false;
     }
-    const ChoiceRules rules{count, PickedIndex, PickedFromList, playOrderOf(*this), false};
-    return WouldChooseAgain(selectedOrNone(*this), rules, choice.entry);
+    return WouldChooseAgain(from, rulesAhead(*this, count, afterTaken), choice.entry);
 }
 
 void Form1::MusicPlayer_TrackStarted(const QString &path)
@@ -289,7 +321,8 @@ void Form1::MusicPlayer_TrackStarted(const QString &path)
     // Taken a moment before it was heard, it is still the track that the end of the last one
     // chooses, unless the list, its selection, the play order or the file changed meanwhile:
     // then the end of the last track is checked as it is without a choice made ahead.
-    if (!ahead_.active || started.path != path || !StillTheChoice(started)) {
+    if (!ahead_.active || started.path != path ||
+        !StillTheChoice(started, selectedOrNone(*this), false)) {
         DropChoiceAhead();
         ChooseAfterTheEnd(false);
         return;
@@ -325,7 +358,7 @@ void Form1::ShowTakenTrack(const AheadChoice &choice)
     if (!MusicPlayer || MusicPlayer->PlaybackFailed()) {
         return; // its failure comes as its end, and the end-of-track check moves on
     }
-    endOfTrack_.failedChoices = 0;
+    endOfTrack_.failedEntries.clear();
     // The track to follow it was chosen when it was taken; should nothing have been chosen
     // (the choice had failed then), the choice is made now.
     if (ahead_.taken.empty() && !ahead_.handed) {

@@ -7,6 +7,7 @@
 #include "playback/cls_music.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -52,7 +53,7 @@ void Form1::PushButton1_Click()
     DropChoiceAhead();
     // A choice waiting after a failed one at the end of a track is not made after a stop.
     endOfTrack_.retryQueued = false;
-    endOfTrack_.failedChoices = 0;
+    endOfTrack_.failedEntries.clear();
 }
 
 void Form1::PushButton4_Click()
@@ -117,18 +118,25 @@ void Form1::tmrTimer_Timer()
     ChooseAfterTheEnd(failed);
 }
 
-bool Form1::OnePassFailed() const
+bool Form1::EveryEntryFailed()
 {
-    return endOfTrack_.failedChoices > 0 &&
-           endOfTrack_.failedChoices >= ListView1->ListItems().Count();
+    // With neither play order chosen every choice gives the selected entry again: once it has
+    // failed, so would every choice after it.
+    if (!Option1->isChecked() && !Option2->isChecked()) {
+        return ListView1->HasSelection() &&
+               endOfTrack_.failedEntries.contains(ListView1->SelectedItem().Text());
+    }
+    const ListItemsCollection items = ListView1->ListItems();
+    return endOfTrack_.failedEntries.coverList(items.Count(),
+                                               [&](int entry) { return items.Item(entry).Text(); });
 }
 
 void Form1::ChooseAfterTheEnd(bool endedTrackFailed)
 {
-    if (endedTrackFailed) {
-        ++endOfTrack_.failedChoices;
+    if (endedTrackFailed && MusicPlayer) {
+        endOfTrack_.failedEntries.add(MusicPlayer->FileName());
     }
-    if (OnePassFailed()) {
+    if (EveryEntryFailed()) {
         StopAfterFailedChoices(); // no entry of the list could be played
         return;
     }
@@ -141,8 +149,10 @@ void Form1::ChooseAfterTheEnd(bool endedTrackFailed)
         return;
     case TrackChoice::MissingFile:
         // Its box has been shown once; the next choice moves on from it.
-        ++endOfTrack_.failedChoices;
-        if (OnePassFailed()) {
+        if (ListView1->HasSelection()) {
+            endOfTrack_.failedEntries.add(ListView1->SelectedItem().Text());
+        }
+        if (EveryEntryFailed()) {
             StopAfterFailedChoices();
             return;
         }
@@ -175,7 +185,7 @@ void Form1::StopAfterFailedChoices()
     DropChoiceAhead();
     IsPlaying = false;
     endOfTrack_.retryQueued = false;
-    endOfTrack_.failedChoices = 0;
+    endOfTrack_.failedEntries.clear();
     endOfTrack_.stopped = true;
 }
 

@@ -88,6 +88,11 @@ public:
     // regular file. A load or a stop drops both the file handed over and one taken and not yet
     // heard.
     virtual void setNextFile(const QString &path) = 0;
+    // The files taken and not yet heard are not to be heard after all: the pipeline gives them
+    // back (with the file handed over), as for a seek, and the current file plays on from where
+    // it is heard to its end, which then comes as without a next file. The word of it comes as
+    // for a seek. Nothing happens when no file is taken.
+    virtual void withdrawTaken() = 0;
     // Called from the event loop when the pipeline has taken the file handed over (with its
     // path): the file handed over is none again, and the one to follow the taken file may be
     // handed over. Called with an empty path when the pipeline has given back what it had

@@ -178,3 +178,26 @@ bool WouldChooseAgain(int selected, const ChoiceRules &rules, int entry)
     ChooseEntry(steps, draws, rules);
     return steps.chosen() == entry;
 }
+
+void FailedEntries::clear()
+{
+    paths_.clear();
+    unfailed_ = 0;
+}
+
+bool FailedEntries::coverList(int count, const std::function<QString(int)> &pathAt)
+{
+    if (count <= 0 || paths_.isEmpty()) {
+        return false;
+    }
+    // From the entry that had not failed when last looked at, round the list once.
+    const int from = unfailed_ >= 1 && unfailed_ <= count ? unfailed_ : 1;
+    for (int step = 0; step < count; ++step) {
+        const int entry = (from - 1 + step) % count + 1;
+        if (!paths_.contains(pathAt(entry))) {
+            unfailed_ = entry;
+            return false;
+        }
+    }
+    return true;
+}

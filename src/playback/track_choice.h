@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -79,3 +80,22 @@ private:
 // Would the rules choose this entry again? For a random choice: is it one that a draw could
 // have given (the draws that would give it are replayed).
 [[nodiscard]] bool WouldChooseAgain(int selected, const ChoiceRules &rules, int entry);
+
+// The entries whose choice gave no playable track since a track last played, by their paths:
+// the end of a track chooses again until every entry of the list is among them, however often
+// a random draw gives the same failed entry again.
+class FailedEntries {
+public:
+    void add(const QString &path) { paths_.insert(path); }
+    void clear();
+    [[nodiscard]] bool contains(const QString &path) const { return paths_.contains(path); }
+    // True when the list (count entries; pathAt gives the path of entry 1 .. count) holds
+    // entries and every one of them has failed.
+    [[nodiscard]] bool coverList(int count, const std::function<QString(int)> &pathAt);
+
+private:
+    QSet<QString> paths_;
+    // An entry last seen not to have failed: looked at first, so that a long list is not read
+    // again after every failure.
+    int unfailed_ = 0;
+};

@@ -1,7 +1,13 @@
 // The player's bus object against a fake window, on a private session bus of the suite's own
 // (the suite runs under dbus-run-session). A second connection of the suite plays the desktop
-// shell, the media keys and a second start.
+// shell, the media keys and a second start. The seeks are also made against the main window
+// itself, with the fake player.
 #include "desktop/mpris_service.h"
+
+#include "desktop/window_media_controls.h"
+#include "support/fake_media_player.h"
+#include "support/pump_script.h"
+#include "support/transport_window.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -14,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -129,6 +136,8 @@ private Q_SLOTS:
     void volumeAndShuffleWritesReachTheWindow();
     void seekingWithinAndPastTheTrack();
     void setPositionIgnoresAnotherTrack();
+    void seeksByTheLargestOffsetsOnTheWindow_data();
+    void seeksByTheLargestOffsetsOnTheWindow();
     void openUriTakesLocalFilesOnly();
     void secondStartHandsOverAndFindsTheNameHeld();
     void handOverBeforeTheWindowIsReadyWaits();
@@ -344,6 +353,79 @@ void TestMprisService::setPositionIgnoresAnotherTrack()
     QCOMPARE(host_.calls, QStringList{QStringLiteral("seekTo 42000000")});
 }
 
+void TestMprisService::seeksByTheLargestOffsetsOnTheWindow_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<int>("entry");       // the entry playing afterwards
+    QTest::addColumn<double>("position"); // and where it stands
+    QTest::newRow("Seek forward by the largest offset: the next entry")
+        << "Seek" << qlonglong(std::numeric_limits<qint64>::max()) << 2 << 0.0;
+    QTest::newRow("Seek back by the largest offset: the start of the track")
+        << "Seek" << qlonglong(std::numeric_limits<qint64>::min()) << 1 << 0.0;
+    QTest::newRow("SetPosition far past the end: nothing changes")
+        << "SetPosition" << qlonglong(std::numeric_limits<qint64>::max()) << 1 << 1.25;
+}
+
+// The desktop's seeks against the window itself, with the fake player: an offset as large as
+// the bus carries is past the end (or before the start) of any track, and does not wrap round
+// to its start.
+void TestMprisService::seeksByTheLargestOffsetsOnTheWindow()
+{
+    QFETCH(QString, method);
+    QFETCH(qlonglong, value);
+    QFETCH(int, entry);
+    QFETCH(double, position);
+    QTemporaryDir files;
+    QStringList tracks;
+    for (int i = 1; i <= 3; ++i) {
+        tracks.append(files.filePath(QStringLiteral("t%1.flac").arg(i)));
+        QVERIFY(MakeStandInTrack(tracks.last()));
+    }
+    TransportWindow window(FormHarness::Media::Fake, tracks, true);
+    FormHarness &harness = window.harness;
+    Form1 &form = window.form;
+    for (const QString &track : tracks) {
+        harness.trackLengths.insert(track, 180.0);
+    }
+    WindowMediaControls controls(form);
+    service_->setHost(&controls);
+    const auto playing = [&form] {
+        return form.MusicPlayer->FileName() + QStringLiteral(" at ") +
+               QString::number(form.MusicPlayer->Position());
+    };
+    const QString expected = tracks[entry - 1] + QStringLiteral(" at ") + QString::number(position);
+
+    PumpScript script;
+    script
+        .step(
+            QStringLiteral("Play"), [&] { controls.play(); },
+            [&] { return controls.status() == MediaControlsHost::Status::Playing; })
+        .step(QStringLiteral("plays on for 1.25 s"), [&] { harness.fakePlayer()->advance(1.25); })
+        .step(
+            method,
+            [&] {
+                QVariantList arguments{value};
+                if (method == QLatin1String("SetPosition")) {
+                    arguments.prepend(QVariant::fromValue(
+                        QDBusObjectPath(MprisService::trackId(tracks.first()))));
+                }
+                callPlayer(playerInterface, method, arguments);
+            },
+            [&] { return playing() == expected; }, 5000)
+        .holds(
+            QStringLiteral("and stays there"), [&] { return playing() == expected; }, 300);
+    // The pump returns once the script is over; the program does not end (the calls of the
+    // tests after this one still wait in event loops of their own).
+    script.start([&form] { form.StopPump(); });
+    form.Timer1_Timer();
+    service_->setHost(&host_);
+    QVERIFY2(script.failures.isEmpty(),
+             qPrintable(script.failures.join(u'\n') + QStringLiteral("; ") + playing()));
+    QVERIFY(script.finished());
+    QCOMPARE(harness.messages.texts(), QStringList());
+}
+
 void TestMprisService::openUriTakesLocalFilesOnly()
 {
     const QDBusMessage web = callPlayer(playerInterface, QStringLiteral("OpenUri"),
@@ -387,5 +469,5 @@ void TestMprisService::handOverBeforeTheWindowIsReadyWaits()
              (QStringList{QStringLiteral("raise"), QStringLiteral("open /abs/early.flac")}));
 }
 
-QTEST_GUILESS_MAIN(TestMprisService)
+QTEST_MAIN(TestMprisService)
 #include "tst_dbus_mpris_service.moc"

@@ -3,16 +3,19 @@
 // and the window shows it once it is heard.
 #include "app/form1.h"
 #include "desktop/controls.h"
+#include "desktop/window_media_controls.h"
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/transport_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -184,9 +187,9 @@ private Q_SLOTS:
         QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 
-    // The list changed after the next file was taken (it can no longer be changed): once it
-    // is heard, the end of the track before it is checked as without a choice made ahead, and
-    // what that chooses plays.
+    // The list changed after the next file was taken: the taken file is withdrawn, and the
+    // choice made again is taken in its place, so that the end plays what the end-of-track
+    // check chooses, with no new load.
     void changeAfterTheFileWasTaken()
     {
         Window w(entries(4), Order::InOrder);
@@ -196,13 +199,89 @@ private Q_SLOTS:
         ListItemsCollection items = w.form.ListView1->ListItems();
         items.Item(2).setText(tracks_[2]);
         items.Item(3).setText(tracks_[1]);
+        QCOMPARE(w.fake().takenFiles(), QStringList());
         w.fake().finishTrack();
         QCOMPARE(w.selected(), 2);
         QCOMPARE(w.player().FileName(), tracks_[2]);
-        QCOMPARE(w.fake().loads(), 2);
+        QCOMPARE(w.fake().loads(), 1);
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.fake().nextFile(), tracks_[1]); // entry 3 now
         QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // A file taken ahead that is no longer the choice when the list changes, or whose word
+    // of the take crossed a choice made again, is withdrawn and never heard: the track
+    // playing ends as without it, and what the end chooses then plays.
+    void takenFileNoLongerChosenIsNotHeard_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("heard"); // the files the player started on its own
+        QTest::addColumn<int>("playing");       // the track playing in the end (0: stopped)
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("Clear List")
+            << "clear" << QStringList{} << 0 << QStringList{QStringLiteral("No files added.")};
+        QTest::newRow("Clear List, then another track added")
+            << "refill" << QStringList{QStringLiteral("t5")} << 5 << QStringList{};
+        QTest::newRow("another entry selected before the word of the take came")
+            << "crossing" << QStringList{QStringLiteral("t4")} << 4 << QStringList{};
+    }
+
+    void takenFileNoLongerChosenIsNotHeard()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, heard);
+        QFETCH(int, playing);
+        QFETCH(QStringList, boxes);
+        Window w(entries(4), Order::InOrder);
+        WindowMediaControls controls(w.form);
+        // The player's words reach the window as before; those of a take wait while held.
+        QStringList started;
+        QStringList heldWords;
+        bool holdWords = change == QLatin1String("crossing");
+        w.player().setTrackStartedHandler([&](const QString &path) {
+            started.append(QFileInfo(path).baseName());
+            w.form.MusicPlayer_TrackStarted(path);
+        });
+        w.player().setNextTakenHandler([&](const QString &path) {
+            if (holdWords) {
+                heldWords.append(path);
+            } else {
+                w.form.MusicPlayer_NextTaken(path);
+            }
+        });
+        w.form.PushButton1_Click();
+        QCOMPARE(w.fake().nextFile(), tracks_[1]);
+        QVERIFY(w.fake().takeNextFile());
+        if (change == QLatin1String("crossing")) {
+            w.form.ListView1->ListItems().Item(3).setSelected(true);
+            QCOMPARE(w.fake().nextFile(), tracks_[3]);
+            holdWords = false;
+            for (const QString &word : std::exchange(heldWords, {})) {
+                w.form.MusicPlayer_NextTaken(word);
+            }
+        } else {
+            w.form.PushButton11_Click();
+            if (change == QLatin1String("refill")) {
+                w.form.ListView1->ListItems().Add(tracks_[4]);
+            }
+        }
+        const QStringList takenAfterTheChange = w.fake().takenFiles();
+        w.fake().finishTrack();
+        QCOMPARE(started, heard);
+        QCOMPARE(takenAfterTheChange, QStringList());
+        QCOMPARE(w.harness.messages.texts(), boxes);
+        QCOMPARE(w.fake().loads(), 1);
+        if (playing == 0) {
+            QVERIFY(!w.form.IsPlaying);
+            QCOMPARE(w.player().State(), 0);
+            QCOMPARE(w.player().FileName(), tracks_[0]);
+            QCOMPARE(controls.currentTrack()->path, tracks_[0]);
+        } else {
+            QCOMPARE(w.player().FileName(), tracks_[playing - 1]);
+            QCOMPARE(w.form.ListView1->SelectedItem().Text(), tracks_[playing - 1]);
+            QCOMPARE(w.player().State(), 1);
+            QCOMPARE(controls.currentTrack()->path, tracks_[playing - 1]);
+        }
     }
 
     // The player gave back the file it had taken (a seek): the window hands over again, and

@@ -5,11 +5,13 @@
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/track_choice.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/transport_window.h"
 
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -356,6 +358,8 @@ private Q_SLOTS:
         for (const QString &path : broken) {
             w.harness.trackLengths.insert(path, 0.0); // the player cannot render it
         }
+        // At random the draws give each entry once: entries 2, 3, then 1.
+        w.harness.clock.uniforms = QQueue<double>({0.5, 0.9, 0.1});
         w.form.PushButton1_Click();
         QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}), 3000);
         QVERIFY(!w.form.IsPlaying);
@@ -371,6 +375,110 @@ private Q_SLOTS:
         QCOMPARE(w.harness.clock.seeds.size(), 3 * seedsPerChoice);
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         QVERIFY(!w.form.tmrTimer->isActive());
+    }
+
+    // The end of a track chooses again until a track plays, or until every entry of the list
+    // has failed since one last played: a random draw that gives a failed entry again does not
+    // bring the stop nearer. The draws are scripted; the entries tried are the selections.
+    void stopsOnlyOnceEveryEntryHasFailed_data()
+    {
+        QTest::addColumn<int>("order");
+        // "good" plays; "broken" cannot be rendered; "missing" is not there; "again" is the
+        // file of the entry before it, listed a second time.
+        QTest::addColumn<QStringList>("kinds");
+        // The entries the draws give: first the choice made ahead while the first track
+        // plays (when one plays), then the choices at the ends.
+        QTest::addColumn<QList<int>>("draws");
+        QTest::addColumn<QList<int>>("tried");
+        QTest::addColumn<bool>("playsAgain");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("loads");
+        const QStringList brokenAround{"good", "broken", "broken", "broken"};
+        const QStringList missingAround{"good", "missing", "missing", "missing"};
+        QTest::newRow("at random, broken files drawn again before the one that plays")
+            << int(PlayOrder::Random) << brokenAround << QList<int>{2, 2, 3, 2, 3, 1}
+            << QList<int>{2, 3, 2, 3, 1} << true << 0 << 6;
+        QTest::newRow("at random, missing files drawn again before the one that plays")
+            << int(PlayOrder::Random) << missingAround << QList<int>{2, 2, 3, 2, 3, 1}
+            << QList<int>{2, 3, 2, 3, 1} << true << 4 << 2;
+        QTest::newRow("at random, nothing plays: each entry is tried before the stop")
+            << int(PlayOrder::Random) << QStringList{"broken", "broken", "broken"}
+            << QList<int>{2, 1, 2, 3} << QList<int>{2, 1, 2, 3} << false << 0 << 5;
+        QTest::newRow("at random, a file listed twice has failed for both entries")
+            << int(PlayOrder::Random) << QStringList{"broken", "again", "broken"} << QList<int>{3}
+            << QList<int>{3} << false << 0 << 2;
+        QTest::newRow("in order, the broken files once each, then the one that plays")
+            << int(PlayOrder::InOrder) << brokenAround << QList<int>{} << QList<int>{2, 3, 4, 1}
+            << true << 0 << 5;
+        QTest::newRow("neither order: the selected entry that cannot be played, once")
+            << int(PlayOrder::Neither) << QStringList{"broken", "good"} << QList<int>{}
+            << QList<int>{} << false << 0 << 1;
+    }
+
+    void stopsOnlyOnceEveryEntryHasFailed()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, kinds);
+        QFETCH(QList<int>, draws);
+        QFETCH(QList<int>, tried);
+        QFETCH(bool, playsAgain);
+        QFETCH(int, boxes);
+        QFETCH(int, loads);
+        QTemporaryDir files;
+        QStringList entries;
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] == QLatin1String("again")) {
+                entries.append(entries.last());
+                continue;
+            }
+            entries.append(files.filePath(QStringLiteral("%1-%2.flac").arg(i + 1).arg(kinds[i])));
+            if (kinds[i] != QLatin1String("missing")) {
+                QVERIFY(MakeStandInTrack(entries.last()));
+            }
+        }
+        Window w(entries, PlayOrder(order) == PlayOrder::InOrder);
+        if (PlayOrder(order) == PlayOrder::Neither) {
+            SetOptionValue(w.form.Option1, false);
+            SetOptionValue(w.form.Option2, false);
+        }
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] != QLatin1String("good") && kinds[i] != QLatin1String("missing")) {
+                w.harness.trackLengths.insert(entries[i], 0.0);
+            }
+        }
+        for (int entry : draws) {
+            w.harness.clock.uniforms.enqueue((entry - 0.5) / double(entries.size()));
+        }
+        QList<int> selections;
+        connect(w.form.ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [&] { selections.append(w.selected()); });
+        w.form.PickedIndex = 1; // the first entry starts
+        w.form.PushButton1_Click();
+        if (kinds.first() == QLatin1String("good")) {
+            w.fake().finishTrack();
+        }
+        if (playsAgain) {
+            QTRY_COMPARE_WITH_TIMEOUT(selections, tried, 3000);
+            QCOMPARE(w.player().FileName(), entries.first());
+            QCOMPARE(w.player().State(), 1);
+            QVERIFY(w.form.IsPlaying);
+            QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}),
+                                      3000);
+            QCOMPARE(selections, tried);
+            QVERIFY(!w.form.IsPlaying);
+            QCOMPARE(w.player().State(), 0);
+        }
+        QVERIFY(w.harness.clock.uniforms.isEmpty());
+        QCOMPARE(w.harness.messages.texts(),
+                 QStringList(boxes, QStringLiteral("File selected does not exists.")));
+        QCOMPARE(w.fake().loads(), loads);
+        // Nothing more is tried: the player's words and the next choice wait as posted events.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(selections, tried);
+        QCOMPARE(w.harness.messages.shown.size(), boxes);
     }
 
     // The poll ticks only while a track runs: a paused or stopped player is not woken ten

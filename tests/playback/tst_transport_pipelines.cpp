@@ -3,10 +3,12 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
+#include "desktop/window_media_controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
+#include "support/private_sound_server.h"
 #include "support/sound_recorder.h"
 #include "support/transport_window.h"
 
@@ -18,6 +20,7 @@
 
 namespace {
 
+const QString startCaption = QStringLiteral("Start Playing (Ctrl+Shift+X)");
 const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 
@@ -54,30 +57,6 @@ bool makeBroken(const QString &path, const QString &kind)
         return flac_fixture::makeTruncatedFlac(path, 20);
     }
     return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
-}
-
-// Where each of the tones of a recording begins, in ms from the start of the recording: the
-// first 10 ms stretch whose pitch (from the zero crossings of the left channel) is the tone's.
-QList<double> tonesBeginAt(const sound_recorder::Recording &recording, const QList<int> &tones)
-{
-    const qint64 window = recording.rate / 100;
-    const auto frames = static_cast<qint64>(recording.samples.size() / 2);
-    QList<double> begins(tones.size(), -1.0);
-    for (qint64 from = 0; from + window < frames; from += window) {
-        int crossings = 0;
-        for (qint64 frame = from + 1; frame < from + window; ++frame) {
-            const bool below = recording.samples[static_cast<size_t>(frame * 2)] < 0;
-            const bool wasBelow = recording.samples[static_cast<size_t>((frame - 1) * 2)] < 0;
-            crossings += below != wasBelow ? 1 : 0;
-        }
-        const double pitch = crossings / 2.0 * 100.0;
-        for (qsizetype i = 0; i < tones.size(); ++i) {
-            if (begins[i] < 0 && std::abs(pitch - tones[i]) <= 60) {
-                begins[i] = from * 1000.0 / recording.rate;
-            }
-        }
-    }
-    return begins;
 }
 
 } // namespace
@@ -189,7 +168,7 @@ private Q_SLOTS:
         // Every tone heard, the second for as long as it lasts at the speed set (at one and a
         // half times the speed 2 s, where the speed lost would make it 3 s; the pitch is
         // read in 10 ms stretches).
-        const QList<double> begins = tonesBeginAt(recording, tones);
+        const QList<double> begins = sound_recorder::tonesBeginAt(recording, tones);
         const double lasts = toneMs * 50.0 / speed;
         QVERIFY2(begins[0] >= 0 && begins[1] > begins[0] &&
                      std::abs(begins[2] - begins[1] - lasts) <= 60,
@@ -202,6 +181,81 @@ private Q_SLOTS:
             QVERIFY2(heard.peakRight < 100, qPrintable(QString::number(heard.peakRight)));
         }
         QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The list changes in the last second of a track, after the player has taken the next
+    // one: the track that is no longer on the list is never heard (recorded from a null sink
+    // of a sound server of the test's own), the track playing is heard to its end, and the
+    // desktop's media controls never show the removed one.
+    void removedTrackIsNotHeard_data()
+    {
+        QTest::addColumn<bool>("refill");
+        QTest::newRow("Clear List") << false;
+        QTest::newRow("Clear List, then another track added") << true;
+    }
+
+    void removedTrackIsNotHeard()
+    {
+        QFETCH(bool, refill);
+        PrivateSoundServer server;
+        QVERIFY2(server.ok(), "the private sound server did not start");
+        server.useInThisProcess();
+        QTemporaryDir files;
+        // Playing, removed, added instead.
+        const QList<int> tones{440, 880, 660};
+        QStringList tracks;
+        for (int tone : tones) {
+            tracks.append(files.filePath(QStringLiteral("%1.flac").arg(tone)));
+            QVERIFY(
+                flac_fixture::makeFlac(tracks.last(), {.durationMs = 3000, .frequencyHz = tone}));
+        }
+        Window w({tracks[0], tracks[1]}, QStringLiteral("pulsesink"));
+        WindowMediaControls controls(w.form);
+        QStringList shown;
+        connect(&controls, &WindowMediaControls::mayHaveChanged, this, [&] {
+            if (const auto track = controls.currentTrack()) {
+                shown.append(track->path);
+            }
+        });
+        // The player's word that it took the next file reaches the window as before.
+        QStringList taken;
+        w.player().setNextTakenHandler([&](const QString &path) {
+            taken.append(path);
+            w.form.MusicPlayer_NextTaken(path);
+        });
+        QVERIFY(server.startRecording());
+        w.form.PushButton1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(taken.contains(tracks[1]), 8000);
+        QVERIFY(w.player().duration() - w.player().Position() < 2.0);
+        w.form.PushButton11_Click();
+        if (refill) {
+            w.form.ListView1->ListItems().Add(tracks[2]);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                w.player().FileName() == tracks[2] && w.player().Position() > 0.5, 5000);
+            QCOMPARE(w.harness.messages.shown.size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}),
+                                      5000);
+            QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
+        }
+        // What the sound server still holds reaches the sink.
+        const qint64 until = server.recordedMs() + 500;
+        QTRY_VERIFY_WITH_TIMEOUT(server.recordedMs() >= until, 5000);
+        const sound_recorder::Recording recording = server.stopRecording();
+        const QList<double> begins = sound_recorder::tonesBeginAt(recording, tones);
+        const QString heard = QStringLiteral("the tones begin at %1, %2 and %3 ms")
+                                  .arg(begins[0])
+                                  .arg(begins[1])
+                                  .arg(begins[2]);
+        QVERIFY2(begins[0] >= 0, qPrintable(heard));
+        QVERIFY2(begins[1] < 0, qPrintable(heard));
+        if (refill) {
+            QVERIFY2(begins[2] > begins[0], qPrintable(heard));
+        }
+        QVERIFY2(!shown.contains(tracks[1]), qPrintable(shown.join(u' ')));
+        // The track playing at the end is still shown (the one added instead, or the one heard
+        // last, stopped).
+        QCOMPARE(controls.currentTrack()->path, refill ? tracks[2] : tracks[0]);
     }
 };
 

@@ -109,6 +109,13 @@ void FakeMediaPlayer::giveBackTaken()
     }
 }
 
+void FakeMediaPlayer::withdrawTaken()
+{
+    if (!taken_.isEmpty()) {
+        giveBackTaken();
+    }
+}
+
 void FakeMediaPlayer::finishTrack()
 {
     if (!loaded_) {

@@ -64,6 +64,7 @@ public:
     [[nodiscard]] StreamTags tags() override { return loaded_ ? tagsOfLoaded_ : StreamTags{}; }
     void setEndOfStreamHandler(std::function<void()> handler) override;
     void setNextFile(const QString &path) override { next_ = path; }
+    void withdrawTaken() override;
     void setNextTakenHandler(std::function<void(const QString &path)> handler) override;
     void setTrackStartedHandler(std::function<void(const QString &path)> handler) override;
 

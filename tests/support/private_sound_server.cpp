@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -45,10 +46,24 @@ PrivateSoundServer::PrivateSoundServer()
 
 PrivateSoundServer::~PrivateSoundServer()
 {
+    if (usedInThisProcess_) {
+        for (const QString &name : clientEnvironment().keys()) {
+            qunsetenv(name.toLocal8Bit().constData());
+        }
+    }
+    if (background_.state() != QProcess::NotRunning) {
+        background_.kill();
+        background_.waitForFinished(5000);
+    }
     QFile pidFile(folder_.filePath(QStringLiteral("pulse/pid")));
     if (pidFile.open(QIODevice::ReadOnly)) {
-        const QByteArray pid = pidFile.readAll().trimmed();
-        QProcess::execute(QStringLiteral("kill"), {QString::fromLatin1(pid)});
+        const pid_t pid = pidFile.readAll().trimmed().toInt();
+        if (pid > 0 && ::kill(pid, SIGTERM) == 0) {
+            // Its files go with the folder once it has ended (bounded wait).
+            if (!QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 5000)) {
+                qWarning("the private sound server did not end");
+            }
+        }
     }
 }
 
@@ -80,9 +95,8 @@ bool PrivateSoundServer::run(const QStringList &arguments) const
            tool.exitCode() == 0;
 }
 
-double PrivateSoundServer::levelOver(int durationMs) const
+bool PrivateSoundServer::startRecorder(QProcess &recorder) const
 {
-    QProcess recorder;
     recorder.setProcessEnvironment(toolEnvironment());
     recorder.start(QStringLiteral("parec"),
                    {QStringLiteral("--device=") + sinkName + QStringLiteral(".monitor"),
@@ -90,7 +104,13 @@ double PrivateSoundServer::levelOver(int durationMs) const
                     QStringLiteral("--rate=%1").arg(rate),
                     QStringLiteral("--channels=%1").arg(channels),
                     QStringLiteral("--latency-msec=20")});
-    if (!recorder.waitForStarted(5000)) {
+    return recorder.waitForStarted(5000);
+}
+
+double PrivateSoundServer::levelOver(int durationMs) const
+{
+    QProcess recorder;
+    if (!startRecorder(recorder)) {
         return -1;
     }
     const qsizetype wanted = qsizetype(rate) * channels * 2 * durationMs / 1000;
@@ -113,4 +133,42 @@ double PrivateSoundServer::levelOver(int durationMs) const
         sum += double(sample) * sample;
     }
     return std::sqrt(sum / double(samples)) / 32768.0;
+}
+
+bool PrivateSoundServer::startRecording()
+{
+    recorded_.clear();
+    reading_ = QObject::connect(&background_, &QProcess::readyReadStandardOutput, &background_,
+                                [this] { recorded_ += background_.readAllStandardOutput(); });
+    return startRecorder(background_);
+}
+
+qint64 PrivateSoundServer::recordedMs()
+{
+    recorded_ += background_.readAllStandardOutput();
+    return recorded_.size() / (channels * 2) * 1000 / rate;
+}
+
+sound_recorder::Recording PrivateSoundServer::stopRecording()
+{
+    recorded_ += background_.readAllStandardOutput();
+    background_.kill();
+    background_.waitForFinished(5000);
+    QObject::disconnect(reading_);
+    sound_recorder::Recording recording;
+    recording.rate = rate;
+    recording.samples.resize(static_cast<size_t>(recorded_.size() / 2));
+    std::memcpy(recording.samples.data(), recorded_.constData(),
+                recording.samples.size() * sizeof(qint16));
+    recorded_.clear();
+    return recording;
+}
+
+void PrivateSoundServer::useInThisProcess()
+{
+    const QHash<QString, QString> own = clientEnvironment();
+    for (auto entry = own.cbegin(); entry != own.cend(); ++entry) {
+        qputenv(entry.key().toLocal8Bit().constData(), entry.value().toLocal8Bit());
+    }
+    usedInThisProcess_ = true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/sound_recorder.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QProcess>
 #include <QString>
@@ -22,10 +25,28 @@ public:
     // -1 when nothing could be recorded.
     [[nodiscard]] double levelOver(int durationMs) const;
 
+    // Records what the sink plays from now on, in the background while the event loop runs;
+    // false when the recorder did not start.
+    bool startRecording();
+    // How much has been recorded so far, in ms.
+    [[nodiscard]] qint64 recordedMs();
+    // Ends the recording: what the sink played, interleaved 16-bit stereo.
+    [[nodiscard]] sound_recorder::Recording stopRecording();
+
+    // Makes this process's sound clients (the pipelines' "pulsesink") play on this server, for
+    // as long as it lives.
+    void useInThisProcess();
+
 private:
     [[nodiscard]] QProcessEnvironment toolEnvironment() const;
+    // Starts parec on the sink's monitor.
+    bool startRecorder(QProcess &recorder) const;
     [[nodiscard]] bool run(const QStringList &arguments) const;
 
     QTemporaryDir folder_;
     bool ok_ = false;
+    QProcess background_;
+    QMetaObject::Connection reading_;
+    QByteArray recorded_;
+    bool usedInThisProcess_ = false;
 };

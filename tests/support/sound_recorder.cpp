@@ -178,4 +178,30 @@ Heard listen(const Recording &recording, int quiet)
     return heard;
 }
 
+QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones)
+{
+    QList<double> begins(tones.size(), -1.0);
+    if (recording.rate <= 0) {
+        return begins;
+    }
+    const qint64 window = recording.rate / 100;
+    const auto frames = static_cast<qint64>(recording.samples.size() / channels);
+    for (qint64 from = 0; from + window < frames; from += window) {
+        int crossings = 0;
+        for (qint64 frame = from + 1; frame < from + window; ++frame) {
+            const bool below = recording.samples[static_cast<size_t>(frame * channels)] < 0;
+            const bool wasBelow =
+                recording.samples[static_cast<size_t>((frame - 1) * channels)] < 0;
+            crossings += below != wasBelow ? 1 : 0;
+        }
+        const double pitch = crossings / 2.0 * 100.0;
+        for (qsizetype i = 0; i < tones.size(); ++i) {
+            if (begins[i] < 0 && std::abs(pitch - tones[i]) <= 60) {
+                begins[i] = double(from) * 1000.0 / recording.rate;
+            }
+        }
+    }
+    return begins;
+}
+
 } // namespace sound_recorder

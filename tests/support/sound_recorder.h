@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <vector>
 
@@ -33,5 +34,10 @@ struct Heard {
     int peakRight = 0;
 };
 [[nodiscard]] Heard listen(const Recording &recording, int quiet = 200);
+
+// Where each of the tones (Hz) of a recording begins, in ms from the start of the recording;
+// -1 for a tone never heard: the first 10 ms stretch whose pitch (from the zero crossings of
+// the left channel) is the tone's, within 60 Hz.
+[[nodiscard]] QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones);
 
 } // namespace sound_recorder
