@@ -85,8 +85,8 @@ public:
     // shortly before the end (about a second ahead, sooner for a short file) and from then on
     // keeps it: setting another file then counts for the end of the taken one. Only a file
     // known to play is taken (it is checked when handed over), and only while it is still a
-    // regular file. A load or a stop drops both the file handed over and one taken and not yet
-    // heard.
+    // regular file, unchanged since its check. A load or a stop drops both the file handed over
+    // and one taken and not yet heard.
     virtual void setNextFile(const QString &path) = 0;
     // Called from the event loop when the pipeline has taken the file handed over (with its
     // path): the file handed over is none again, and the one to follow the taken file may be
@@ -97,6 +97,9 @@ public:
     // loaded file that the members act on, with the settings as they are. A taken file that
     // cannot be played is told as started, and then fails as a loaded one does.
     virtual void setTrackStartedHandler(std::function<void(const QString &path)> handler) = 0;
+    // Called from the event loop when the file handed over failed its check (with its path):
+    // it will not be taken, and another may be handed over in its place.
+    virtual void setNextRefusedHandler(std::function<void(const QString &path)> handler) = 0;
 };
 
 // The word that the loaded file has ended (or could not be played), for the end-of-stream

@@ -15,6 +15,10 @@
 #include <QSlider>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,13 +60,12 @@ bool makeBroken(const QString &path, const QString &kind)
     return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
 }
 
-// Where each of the tones of a recording begins, in ms from the start of the recording: the
-// first 10 ms stretch whose pitch (from the zero crossings of the left channel) is the tone's.
-QList<double> tonesBeginAt(const sound_recorder::Recording &recording, const QList<int> &tones)
+// The pitch of each 10 ms stretch of a recording, from the zero crossings of its left channel.
+QList<double> pitchesOf(const sound_recorder::Recording &recording)
 {
     const qint64 window = recording.rate / 100;
     const auto frames = static_cast<qint64>(recording.samples.size() / 2);
-    QList<double> begins(tones.size(), -1.0);
+    QList<double> pitches;
     for (qint64 from = 0; from + window < frames; from += window) {
         int crossings = 0;
         for (qint64 frame = from + 1; frame < from + window; ++frame) {
@@ -70,14 +73,73 @@ QList<double> tonesBeginAt(const sound_recorder::Recording &recording, const QLi
             const bool wasBelow = recording.samples[static_cast<size_t>((frame - 1) * 2)] < 0;
             crossings += below != wasBelow ? 1 : 0;
         }
-        const double pitch = crossings / 2.0 * 100.0;
+        pitches.append(crossings / 2.0 * 100.0);
+    }
+    return pitches;
+}
+
+bool isTone(double pitch, int tone)
+{
+    return std::abs(pitch - tone) <= 60;
+}
+
+// Writes text over a file, keeping its size and its time of change: a change that cannot be
+// seen before the file is read again.
+bool overwriteUnseen(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    const QByteArray line = "not a sound at all\n";
+    QByteArray text;
+    while (text.size() < before.st_size) {
+        text += line;
+    }
+    text.truncate(before.st_size);
+    if (file.write(text) != text.size()) {
+        return false;
+    }
+    file.close();
+    const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, name.constData(), times.data(), 0) == 0;
+}
+
+// Where each of the tones of a recording begins, in ms from the start of the recording: the
+// first 10 ms stretch whose pitch is the tone's.
+QList<double> tonesBeginAt(const sound_recorder::Recording &recording, const QList<int> &tones)
+{
+    const QList<double> pitches = pitchesOf(recording);
+    QList<double> begins(tones.size(), -1.0);
+    for (qsizetype stretch = 0; stretch < pitches.size(); ++stretch) {
         for (qsizetype i = 0; i < tones.size(); ++i) {
-            if (begins[i] < 0 && std::abs(pitch - tones[i]) <= 60) {
-                begins[i] = from * 1000.0 / recording.rate;
+            if (begins[i] < 0 && isTone(pitches[stretch], tones[i])) {
+                begins[i] = stretch * 10.0;
             }
         }
     }
     return begins;
+}
+
+// How long a tone is heard in a recording, in ms: the 10 ms stretches of its pitch.
+double toneHeardFor(const sound_recorder::Recording &recording, int tone)
+{
+    const QList<double> pitches = pitchesOf(recording);
+    return 10.0 * double(std::count_if(pitches.cbegin(), pitches.cend(),
+                                       [tone](double pitch) { return isTone(pitch, tone); }));
+}
+
+const QString recorderSink =
+    QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! brisvanerecorder");
+
+QString silenceText(const sound_recorder::Recording &recording, const sound_recorder::Heard &heard)
+{
+    return QStringLiteral("%1 ms of silence").arg(heard.longestSilence * 1000.0 / recording.rate);
 }
 
 } // namespace
@@ -168,8 +230,7 @@ private Q_SLOTS:
                 entries.last(),
                 {.durationMs = toneMs, .frequencyHz = tone, .sampleRate = sampleRate}));
         }
-        Window w(entries, QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
-                                         "brisvanerecorder"));
+        Window w(entries, recorderSink);
         w.form.Balance->setValue(balance);
         sound_recorder::clear();
         w.form.PushButton1_Click();
@@ -184,8 +245,7 @@ private Q_SLOTS:
         const sound_recorder::Recording recording = sound_recorder::recording();
         const sound_recorder::Heard heard = sound_recorder::listen(recording);
         QVERIFY2(heard.longestSilence <= recording.rate / 100,
-                 qPrintable(QStringLiteral("%1 ms of silence")
-                                .arg(heard.longestSilence * 1000.0 / recording.rate)));
+                 qPrintable(silenceText(recording, heard)));
         // Every tone heard, the second for as long as it lasts at the speed set (at one and a
         // half times the speed 2 s, where the speed lost would make it 3 s; the pitch is
         // read in 10 ms stretches).
@@ -201,6 +261,91 @@ private Q_SLOTS:
             QVERIFY(heard.peakLeft > 1000);
             QVERIFY2(heard.peakRight < 100, qPrintable(QString::number(heard.peakRight)));
         }
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // A file between two tracks that fails the check made when it is handed over is passed
+    // over then: the track after it follows the one before with no silence between, as if the
+    // broken entry were not in the list.
+    void brokenFileBetweenTwoIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text under a FLAC name") << "text";
+        QTest::newRow("cut inside its header") << "cut inside the header";
+    }
+
+    void brokenFileBetweenTwoIsPassedOver()
+    {
+        QFETCH(QString, kind);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString before = files.filePath(QStringLiteral("before.flac"));
+        const QString broken = files.filePath(QStringLiteral("broken.flac"));
+        const QString after = files.filePath(QStringLiteral("after.flac"));
+        QVERIFY(flac_fixture::makeFlac(before, {.durationMs = 3000, .frequencyHz = 440}));
+        QVERIFY(makeBroken(broken, kind));
+        QVERIFY(flac_fixture::makeFlac(after, {.durationMs = 3000, .frequencyHz = 880}));
+        Window w({before, broken, after}, recorderSink);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 8000);
+        QCOMPARE(w.player().FileName(), after);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        w.form.PushButton1_Click(); // stop
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        const sound_recorder::Heard heard = sound_recorder::listen(recording);
+        QVERIFY2(heard.longestSilence <= recording.rate / 100,
+                 qPrintable(silenceText(recording, heard)));
+        QVERIFY(toneHeardFor(recording, 440) >= 2950);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The track handed over passed its check, and breaks before it is reached (cut short, or
+    // written over with text): the track playing is heard to its end, and the broken one is
+    // passed over for the one after it.
+    void nextTrackBrokenAfterItsCheck_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("breakBeforeTheEndMs");
+        QTest::newRow("emptied 2.6 s before the end") << "empty" << 2600;
+        QTest::newRow("cut inside its header 1.5 s before the end")
+            << "cut inside the header" << 1500;
+        QTest::newRow("written over with text 2 s before the end") << "text" << 2000;
+        // The player takes the file as it was checked, and it fails as it is read.
+        QTest::newRow("written over, its size and time kept, 2 s before the end")
+            << "text, size and time kept" << 2000;
+    }
+
+    void nextTrackBrokenAfterItsCheck()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, breakBeforeTheEndMs);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString playing = files.filePath(QStringLiteral("playing.flac"));
+        const QString breaking = files.filePath(QStringLiteral("breaking.flac"));
+        const QString after = files.filePath(QStringLiteral("after.flac"));
+        constexpr int playingMs = 4000;
+        QVERIFY(flac_fixture::makeFlac(playing, {.durationMs = playingMs, .frequencyHz = 440}));
+        QVERIFY(flac_fixture::makeFlac(breaking, {.durationMs = 3000, .frequencyHz = 660}));
+        QVERIFY(flac_fixture::makeFlac(after, {.durationMs = 3000, .frequencyHz = 880}));
+        Window w({playing, breaking, after}, recorderSink);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        const double breakAt = (playingMs - breakBeforeTheEndMs) / 1000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() >= breakAt, 8000);
+        QVERIFY(kind == QLatin1String("text, size and time kept") ? overwriteUnseen(breaking)
+                                                                  : makeBroken(breaking, kind));
+        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 8000);
+        QCOMPARE(w.player().FileName(), after);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        w.form.PushButton1_Click(); // stop
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        const double heardFor = toneHeardFor(recording, 440);
+        QVERIFY2(heardFor >= playingMs - 50,
+                 qPrintable(QStringLiteral("the track playing was heard for %1 ms").arg(heardFor)));
+        QVERIFY(toneHeardFor(recording, 880) >= 300);
         QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 };
