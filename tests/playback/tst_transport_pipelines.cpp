@@ -137,6 +137,27 @@ double toneHeardFor(const sound_recorder::Recording &recording, int tone)
 const QString recorderSink =
     QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! brisvanerecorder");
 
+// A tone of the given length and pitch, in the folder; empty when it could not be made.
+QString makeTone(const QTemporaryDir &folder, const QString &name, int durationMs, int frequencyHz)
+{
+    const QString path = folder.filePath(name);
+    return flac_fixture::makeFlac(path, {.durationMs = durationMs, .frequencyHz = frequencyHz})
+               ? path
+               : QString();
+}
+
+// The first entry has been started: the list plays on until the third entry plays and has been
+// heard for a moment, and the player is stopped. False when the third did not come in time.
+bool playOnToTheThird(Window &w, const QString &third)
+{
+    const bool reached =
+        QTest::qWaitFor([&] { return w.selected() == 3 && w.player().FileName() == third; },
+                        8000) &&
+        QTest::qWaitFor([&] { return w.player().Position() > 0.3; }, 5000);
+    w.form.PushButton1_Click(); // stop
+    return reached;
+}
+
 QString silenceText(const sound_recorder::Recording &recording, const sound_recorder::Heard &heard)
 {
     return QStringLiteral("%1 ms of silence").arg(heard.longestSilence * 1000.0 / recording.rate);
@@ -280,19 +301,14 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         sound_recorder::registerElement();
         QTemporaryDir files;
-        const QString before = files.filePath(QStringLiteral("before.flac"));
+        const QString before = makeTone(files, QStringLiteral("before.flac"), 3000, 440);
         const QString broken = files.filePath(QStringLiteral("broken.flac"));
-        const QString after = files.filePath(QStringLiteral("after.flac"));
-        QVERIFY(flac_fixture::makeFlac(before, {.durationMs = 3000, .frequencyHz = 440}));
-        QVERIFY(makeBroken(broken, kind));
-        QVERIFY(flac_fixture::makeFlac(after, {.durationMs = 3000, .frequencyHz = 880}));
+        const QString after = makeTone(files, QStringLiteral("after.flac"), 3000, 880);
+        QVERIFY(!before.isEmpty() && makeBroken(broken, kind) && !after.isEmpty());
         Window w({before, broken, after}, recorderSink);
         sound_recorder::clear();
         w.form.PushButton1_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 8000);
-        QCOMPARE(w.player().FileName(), after);
-        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
-        w.form.PushButton1_Click(); // stop
+        QVERIFY(playOnToTheThird(w, after));
         const sound_recorder::Recording recording = sound_recorder::recording();
         const sound_recorder::Heard heard = sound_recorder::listen(recording);
         QVERIFY2(heard.longestSilence <= recording.rate / 100,
@@ -323,13 +339,11 @@ private Q_SLOTS:
         QFETCH(int, breakBeforeTheEndMs);
         sound_recorder::registerElement();
         QTemporaryDir files;
-        const QString playing = files.filePath(QStringLiteral("playing.flac"));
-        const QString breaking = files.filePath(QStringLiteral("breaking.flac"));
-        const QString after = files.filePath(QStringLiteral("after.flac"));
         constexpr int playingMs = 4000;
-        QVERIFY(flac_fixture::makeFlac(playing, {.durationMs = playingMs, .frequencyHz = 440}));
-        QVERIFY(flac_fixture::makeFlac(breaking, {.durationMs = 3000, .frequencyHz = 660}));
-        QVERIFY(flac_fixture::makeFlac(after, {.durationMs = 3000, .frequencyHz = 880}));
+        const QString playing = makeTone(files, QStringLiteral("playing.flac"), playingMs, 440);
+        const QString breaking = makeTone(files, QStringLiteral("breaking.flac"), 3000, 660);
+        const QString after = makeTone(files, QStringLiteral("after.flac"), 3000, 880);
+        QVERIFY(!playing.isEmpty() && !breaking.isEmpty() && !after.isEmpty());
         Window w({playing, breaking, after}, recorderSink);
         sound_recorder::clear();
         w.form.PushButton1_Click();
@@ -337,10 +351,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() >= breakAt, 8000);
         QVERIFY(kind == QLatin1String("text, size and time kept") ? overwriteUnseen(breaking)
                                                                   : makeBroken(breaking, kind));
-        QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 3, 8000);
-        QCOMPARE(w.player().FileName(), after);
-        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
-        w.form.PushButton1_Click(); // stop
+        QVERIFY(playOnToTheThird(w, after));
         const sound_recorder::Recording recording = sound_recorder::recording();
         const double heardFor = toneHeardFor(recording, 440);
         QVERIFY2(heardFor >= playingMs - 50,
