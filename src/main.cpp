@@ -5,6 +5,7 @@
 #include "app/program_folder.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
+#include "app/teardown_deadline.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
 #include "desktop/mpris_service.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <chrono>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -60,6 +63,8 @@ int main(int argc, char *argv[])
     // The player's module is loaded with the first file played; the desktop's default sink.
     MediaPlayerFactory mediaPlayers = MediaModulePlayers(
         MediaModuleCandidates(QCoreApplication::applicationDirPath()), QString());
+    // Armed once the event loop has ended; outlives the window and its player.
+    std::optional<TeardownDeadline> teardownDeadline;
     Form1 form({messages, clock, opener, dialogs, settings, ProgramFolderOfExecutable(),
                 std::move(mediaPlayers), ProgramHotKeys()});
     StoreTheListOnEveryWayOut(app, terminationSignals, form);
@@ -67,6 +72,7 @@ int main(int argc, char *argv[])
     form.Form_Load();
     if (form.Ended()) {
         // Asked to end while loading (a handler let the termination signal in): already stored.
+        mediaControls.release();
         return 0;
     }
     WindowMediaControls windowControls(form);
@@ -79,5 +85,10 @@ int main(int argc, char *argv[])
     // As the start-up window, it is shown as soon as its load handler has returned; Timer1's
     // first tick, 10 ms later, registers the hot keys and enters the pump.
     form.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The list is stored. The name goes first, before the window and the player are taken
+    // down: a start from now on finds no running player, whatever the rest of the way out.
+    mediaControls.release();
+    teardownDeadline.emplace(status, std::chrono::milliseconds(2000));
+    return status;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class QMimeData;
@@ -134,6 +135,9 @@ public:
     // A file taken ahead is now heard: the window shows it as PlayTheFile shows a track it
     // starts, unless it is no longer the track that the end of the last one would choose.
     void MusicPlayer_TrackStarted(const QString &path);
+    // The file handed over failed the player's check: the track after it is chosen in its
+    // place, as the end of the current track would choose it once the broken one had failed.
+    void MusicPlayer_NextRefused(const QString &path);
     // Makes player the window's media player object, its words wired to the window once.
     void SetMusicPlayer(std::unique_ptr<clsMusic> player);
 
@@ -268,6 +272,9 @@ private:
         // chooses again when it is heard).
         int entry = 0;
         QString path;
+        // The entries chosen on the way to this one, in order, whose files failed the
+        // player's check: the end of the last track would have started each and seen it fail.
+        std::vector<AheadChoice> passedOver;
     };
     struct ChoiceAhead {
         // A track started by a choice plays on (also paused): its end is chosen ahead.

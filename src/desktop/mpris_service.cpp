@@ -78,8 +78,24 @@ MprisService::MprisService(QDBusConnection bus, QObject *parent)
 
 MprisService::~MprisService()
 {
+    release();
+}
+
+void MprisService::release()
+{
     if (registered_) {
         bus_.unregisterObject(objectPath);
+        registered_ = false;
+    }
+    if (ownsName_) {
+        ownsName_ = false;
+        constexpr int answeredWithinMs = 1000;
+        bus_.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                 QStringLiteral("/org/freedesktop/DBus"),
+                                                 QStringLiteral("org.freedesktop.DBus"),
+                                                 QStringLiteral("ReleaseName"))
+                      << busName,
+                  QDBus::Block, answeredWithinMs);
     }
 }
 
@@ -106,8 +122,8 @@ MprisService::Claim MprisService::claim()
         Log::failure(lcMpris()) << "could not ask for the bus name:" << reply.error().message();
         return Claim::NoBus;
     }
-    return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Claimed
-                                                                        : Claim::HeldByAnother;
+    ownsName_ = reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    return ownsName_ ? Claim::Claimed : Claim::HeldByAnother;
 }
 
 bool MprisService::handOver(QDBusConnection bus, const QStringList &paths)

@@ -37,6 +37,9 @@ public:
 
     // Publishes the object and asks for the bus name, without queueing behind its owner.
     [[nodiscard]] Claim claim();
+    // Gives the bus name back and withdraws the object (bounded wait for the bus): the program
+    // is ending, and a start from now on is the one running player.
+    void release();
 
     // Gives the running copy what this start was given: files and folders (made absolute
     // against this process's working folder) to add and play, or nothing, which raises its
@@ -78,6 +81,7 @@ private:
     MprisObject *object_ = nullptr;
     MprisPlayerAdaptor *player_ = nullptr;
     bool registered_ = false;
+    bool ownsName_ = false;
     bool changeCheckQueued_ = false;
     Shown shown_;
     // Hand-overs received before there was a host.

@@ -1,6 +1,7 @@
 #include "media/gst_media_player.h"
 
 #include "core/log.h"
+#include "media/playability_check.h"
 #include "platform/file_probe.h"
 #include "playback/sound_levels.h"
 
@@ -17,7 +18,6 @@
 #include <deque>
 #include <functional>
 #include <gst/gst.h>
-#include <gst/pbutils/pbutils.h>
 #include <gst/video/videooverlay.h>
 #include <memory>
 #include <mutex>
@@ -32,6 +32,7 @@ namespace {
 // A local file prerolls in a few milliseconds; a file that has not prerolled in this time is
 // treated as one that cannot be rendered, so that the caller is never held up for long.
 constexpr GstClockTime prerollLimit = 3 * GST_SECOND;
+constexpr int prerollLimitMs = static_cast<int>(prerollLimit / GST_MSECOND);
 // The video branch waits at most this long for the frame at a new position.
 constexpr GstClockTime frameLimit = 500 * GST_MSECOND;
 
@@ -69,7 +70,8 @@ QByteArray fileUri(const QString &path)
 }
 
 // The size and the time of the last change of a file (nanoseconds); zeros when it is gone.
-std::pair<qint64, qint64> stampOf(const QString &path)
+using FileStamp = std::pair<qint64, qint64>;
+FileStamp stampOf(const QString &path)
 {
     const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
     if (!status.exists()) {
@@ -77,6 +79,67 @@ std::pair<qint64, qint64> stampOf(const QString &path)
     }
     return {static_cast<qint64>(status.size),
             static_cast<qint64>(status.modifiedSeconds) * 1000000000 + status.modifiedNanoseconds};
+}
+
+// The longest text of a tag that is handed on, in characters: far more than any real title,
+// artist or album, far less than what a file may hold.
+constexpr qsizetype longestTagText = 500;
+
+// A tag's text as it is handed on (to the sound server, to the desktop's media controls):
+// control characters (line breaks included) become spaces, and a text too long for anyone to
+// read is cut, between two characters.
+QString tidyTagText(const QString &text)
+{
+    QString tidy = text.left(longestTagText);
+    if (tidy.size() < text.size() && tidy.back().isHighSurrogate()) {
+        tidy.chop(1);
+    }
+    for (QChar &character : tidy) {
+        if (character.category() == QChar::Other_Control) {
+            character = QLatin1Char(' ');
+        }
+    }
+    return tidy.trimmed();
+}
+
+// The text of a tag (all its values, joined as GStreamer joins them), tidied; empty when the
+// list has none.
+QString tagText(const GstTagList *list, const char *tag)
+{
+    gchar *value = nullptr;
+    if (!gst_tag_list_get_string(list, tag, &value)) {
+        return {};
+    }
+    // Cut before it is converted: a file may hold megabytes of one tag.
+    const QString text = QString::fromUtf8(
+        value, std::min(static_cast<qsizetype>(qstrlen(value)), 4 * longestTagText));
+    g_free(value);
+    return tidyTagText(text);
+}
+
+// What the sound output is told of a stream: its title, artist and album, tidied. The sound
+// server takes them into the stream's properties, and drops the connection of a client whose
+// properties are too big: the whole list, whatever it held, would silence the player.
+GstPadProbeReturn tidyTagsForTheSink(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_TAG) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstTagList *received = nullptr;
+    gst_event_parse_tag(event, &received);
+    GstTagList *tidy = gst_tag_list_new_empty();
+    for (const char *tag : {GST_TAG_TITLE, GST_TAG_ARTIST, GST_TAG_ALBUM}) {
+        if (const QString text = tagText(received, tag); !text.isEmpty()) {
+            gst_tag_list_add(tidy, GST_TAG_MERGE_REPLACE, tag, text.toUtf8().constData(), nullptr);
+        }
+    }
+    gst_tag_list_set_scope(tidy, gst_tag_list_get_scope(received));
+    GstEvent *replacement = gst_event_new_tag(tidy);
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replacement;
+    return GST_PAD_PROBE_OK;
 }
 
 double toSeconds(gint64 nanoseconds)
@@ -116,15 +179,15 @@ public:
     {
         switchWatch_.setInterval(5);
         QObject::connect(&switchWatch_, &QTimer::timeout, &notifier_, [this] { watchTheSwitch(); });
+        playOutWatch_.setInterval(20);
+        QObject::connect(&playOutWatch_, &QTimer::timeout, &notifier_,
+                         [this] { watchThePlayOut(); });
     }
 
     ~GstMediaPlayer() override
     {
-        if (discoverer_ != nullptr) {
-            gst_discoverer_stop(discoverer_);
-            g_signal_handlers_disconnect_by_data(discoverer_, this);
-            g_object_unref(discoverer_);
-        }
+        // The check first: its answer would hand a file over to the pipeline going down.
+        checks_.reset();
         dropPipeline();
         takeDownRetired();
     }
@@ -134,11 +197,18 @@ public:
 
     void load(const QString &path) override
     {
+        // A pipeline that failed is taken down at once, with those still waiting: when the
+        // sound output failed (the sound server dropped the connection), a new pipeline gets a
+        // new one only once none holds on to the old.
+        const bool previousFailed = failed_;
         failed_ = false;
         tags_ = {};
         takenTags_.reset();
         const bool renderable = isRenderableLocalFile(path);
-        dropPipeline(renderable);
+        dropPipeline(renderable && !previousFailed);
+        if (previousFailed) {
+            takeDownRetired();
+        }
         hasAudio_ = false;
         hasVideo_ = false;
         if (!renderable) {
@@ -365,7 +435,7 @@ public:
     // then, and for one that does not play, the current track ends as without a next file.
     void setNextFile(const QString &path) override
     {
-        if (!path.isEmpty() && path == checking_) {
+        if (!path.isEmpty() && checks_ && path == checks_->path()) {
             return; // its check is on its way
         }
         {
@@ -375,22 +445,21 @@ public:
             }
             handover_->next.clear();
         }
-        checking_ = path;
+        cancelCheck();
         if (path.isEmpty() || !isRenderableLocalFile(path)) {
             return;
         }
         // A file that played when checked, unchanged since, is not checked again: a check
         // takes a while on a busy machine, and a short track leaves little time.
+        const FileStamp stamp = stampOf(path);
         if (const auto known = checkedFiles_.find(path);
-            known != checkedFiles_.end() && known.value() == stampOf(path)) {
-            const std::lock_guard lock(handover_->mutex);
-            handover_->next = path;
+            known != checkedFiles_.end() && known.value() == stamp) {
+            handOver(path, stamp);
             return;
         }
         const QByteArray uri = fileUri(path);
-        if (uri.isEmpty() || !startChecks() ||
-            !gst_discoverer_discover_uri_async(discoverer_, uri.constData())) {
-            checking_.clear();
+        if (!uri.isEmpty() && checks().start(path, uri)) {
+            checkedStamp_ = stamp;
         }
     }
 
@@ -423,6 +492,11 @@ public:
         trackStarted_.setHandler(std::move(handler));
     }
 
+    void setNextRefusedHandler(std::function<void(const QString &)> handler) override
+    {
+        nextRefused_.setHandler(std::move(handler));
+    }
+
 private:
     // What the window hands over ahead and what playbin's streaming thread takes from it when
     // it asks for the next stream (about-to-finish). That thread never waits for the window:
@@ -433,6 +507,8 @@ private:
         GstElement *pipeline = nullptr;
         // Handed over by the window, not yet taken.
         QString next;
+        // Its size and time of change when it was checked: changed since, it is not taken.
+        FileStamp nextStamp;
         // Taken into the pipeline, in the order they will be heard, not yet heard.
         std::deque<QString> queued;
         // The rate every stream plays at (a new stream starts with a rate of its own, 1).
@@ -453,8 +529,10 @@ private:
             return;
         }
         // A file that is gone by now is not taken: the stream ends, and the end-of-track
-        // check finds the file missing as it would have without a handover.
-        if (!isRenderableLocalFile(handover.next)) {
+        // check finds the file missing as it would have without a handover. Nor is one that
+        // changed since its check (cut short, written over): it may no longer play, and a
+        // stream that fails as it is taken would stop the one heard now.
+        if (!isRenderableLocalFile(handover.next) || stampOf(handover.next) != handover.nextStamp) {
             return;
         }
         const QByteArray uri = fileUri(handover.next);
@@ -528,48 +606,42 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
-    bool startChecks()
+    // Made with the first file handed over.
+    PlayabilityCheck &checks()
     {
-        if (discoverer_ != nullptr) {
-            return true;
+        if (!checks_) {
+            startGStreamerOnce();
+            checks_ = std::make_unique<PlayabilityCheck>(
+                prerollLimitMs, [this](const QString &path, bool plays) { checked(path, plays); });
         }
-        startGStreamerOnce();
-        GError *error = nullptr;
-        discoverer_ = gst_discoverer_new(prerollLimit, &error);
-        if (discoverer_ == nullptr) {
-            qCWarning(lcMusic) << "files cannot be checked ahead:"
-                               << (error != nullptr ? error->message : "");
-            g_clear_error(&error);
-            return false;
-        }
-        g_signal_connect(discoverer_, "discovered", G_CALLBACK(&GstMediaPlayer::onDiscovered),
-                         this);
-        // Its answers come from the event loop (the GLib main context).
-        gst_discoverer_start(discoverer_);
-        return true;
+        return *checks_;
     }
 
-    static void onDiscovered(GstDiscoverer *, GstDiscovererInfo *info, GError *, gpointer self)
+    void cancelCheck()
     {
-        auto &player = *static_cast<GstMediaPlayer *>(self);
-        if (player.checking_.isEmpty() ||
-            fileUri(player.checking_) != gst_discoverer_info_get_uri(info)) {
-            return; // a file handed over earlier
+        if (checks_) {
+            checks_->cancel();
         }
-        bool playable = gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
-        if (playable) {
-            GList *audio = gst_discoverer_info_get_audio_streams(info);
-            GList *video = gst_discoverer_info_get_video_streams(info);
-            playable = audio != nullptr || video != nullptr;
-            gst_discoverer_stream_info_list_free(audio);
-            gst_discoverer_stream_info_list_free(video);
+    }
+
+    // The answer of the check of the file handed over (from the event loop). One that plays
+    // is handed to the pipeline; the window is told of one that does not, and may hand over
+    // another in its place.
+    void checked(const QString &path, bool plays)
+    {
+        if (!plays) {
+            tellFromEventLoop(nextRefused_, path, currentGeneration());
+            return;
         }
-        if (playable) {
-            player.checkedFiles_.insert(player.checking_, stampOf(player.checking_));
-            const std::lock_guard lock(player.handover_->mutex);
-            player.handover_->next = player.checking_;
-        }
-        player.checking_.clear();
+        checkedFiles_.insert(path, checkedStamp_);
+        handOver(path, checkedStamp_);
+    }
+
+    void handOver(const QString &path, const FileStamp &stamp)
+    {
+        const std::lock_guard lock(handover_->mutex);
+        handover_->next = path;
+        handover_->nextStamp = stamp;
     }
 
     // Drops the file handed over and those taken and not yet heard; the window hands over
@@ -577,7 +649,8 @@ private:
     void dropHandover()
     {
         switchWatch_.stop();
-        checking_.clear();
+        playOutWatch_.stop();
+        cancelCheck();
         takenTags_.reset();
         const std::lock_guard lock(handover_->mutex);
         handover_->next.clear();
@@ -680,8 +753,9 @@ private:
             handover_->next.clear();
             handover_->queued.clear();
         }
-        checking_.clear();
+        cancelCheck();
         switchWatch_.stop();
+        playOutWatch_.stop();
         if (busWatch_ != 0) {
             g_source_remove(busWatch_);
             busWatch_ = 0;
@@ -768,10 +842,12 @@ private:
             // An error of a loaded file's stream (its bus is watched from the end of the load
             // on) stops it for good: it counts as ended. Errors while the file loads make the
             // load fail instead. Once a file has been taken ahead, the current one has been
-            // read to its end: the error is the taken file's, which cannot be played.
+            // read to its end: the error is the taken file's, which cannot be played, and the
+            // rest of the current one is still on its way to the sink.
             if (busWatch_ != 0) {
                 if (takenNotHeard()) {
-                    takenFileStarted(true);
+                    failTakenAfterTheEnd();
+                    break;
                 }
                 fail();
             }
@@ -799,11 +875,9 @@ private:
             return;
         }
         const auto take = [list](const char *tag, QString &field) {
-            gchar *value = nullptr;
-            if (field.isEmpty() && gst_tag_list_get_string(list, tag, &value)) {
-                field = QString::fromUtf8(value).trimmed();
+            if (field.isEmpty()) {
+                field = tagText(list, tag);
             }
-            g_free(value);
         };
         // Once the stream of a taken file has started, its tags are that file's.
         StreamTags &tags = takenTags_ ? *takenTags_ : tags_;
@@ -857,6 +931,44 @@ private:
             gst_element_set_state(pipeline_, GST_STATE_PLAYING);
         }
         tellFromEventLoop(handover_->taken, QString(), currentGeneration());
+    }
+
+    // The taken file cannot be played: the current one is heard to its end (the pipeline
+    // stands still there, as the taken stream never starts), and the taken one fails then, as
+    // a loaded one does. A pause waits; a seek or a stop gives the taken file back.
+    void failTakenAfterTheEnd()
+    {
+        if (playOutWatch_.isActive()) {
+            return;
+        }
+        playOutAt_ = rawPosition();
+        playOutStillTicks_ = 0;
+        playOutWatch_.start();
+    }
+
+    void watchThePlayOut()
+    {
+        constexpr int standingStillTicks = 5; // 100 ms
+        if (!takenNotHeard() || pipeline_ == nullptr) {
+            playOutWatch_.stop();
+            return;
+        }
+        const double at = rawPosition();
+        GST_OBJECT_LOCK(pipeline_);
+        const bool playing = GST_STATE_TARGET(pipeline_) == GST_STATE_PLAYING;
+        GST_OBJECT_UNLOCK(pipeline_);
+        const bool atTheEnd = currentDuration_ > 0.0 && at >= currentDuration_;
+        if (playing &&
+            (atTheEnd || (at == playOutAt_ && ++playOutStillTicks_ >= standingStillTicks))) {
+            playOutWatch_.stop();
+            takenFileStarted(true);
+            fail();
+            return;
+        }
+        if (at != playOutAt_ || !playing) {
+            playOutAt_ = at;
+            playOutStillTicks_ = 0;
+        }
     }
 
     void watchTheSwitch()
@@ -947,6 +1059,11 @@ private:
         if (bin != nullptr) {
             panorama_ = gst_bin_get_by_name(GST_BIN(bin), "balance");
             format_ = gst_bin_get_by_name(GST_BIN(bin), "format");
+            if (GstPad *input = gst_element_get_static_pad(bin, "sink")) {
+                gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &tidyTagsForTheSink,
+                                  nullptr, nullptr);
+                gst_object_unref(input);
+            }
         }
         return bin;
     }
@@ -1108,12 +1225,17 @@ private:
     double currentDuration_ = 0.0;
     double switchFrom_ = 0.0;
     int switchWaitedTicks_ = 0;
+    // The taken file failed before it was heard: the current one plays out, watched here.
+    QTimer playOutWatch_;
+    double playOutAt_ = 0.0;
+    int playOutStillTicks_ = 0;
     // Checks whether a file handed over plays; made with the first one.
-    GstDiscoverer *discoverer_ = nullptr;
-    // The file handed over whose check is awaited.
-    QString checking_;
+    std::unique_ptr<PlayabilityCheck> checks_;
+    // The size and time of change of the file being checked, when its check began.
+    FileStamp checkedStamp_;
+    PathNotice nextRefused_;
     // Files that played when checked, with their size and time of change then.
-    QHash<QString, std::pair<qint64, qint64>> checkedFiles_;
+    QHash<QString, FileStamp> checkedFiles_;
     // Shared with the streaming threads, which may still run while a pipeline is taken down.
     std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
     // Context of the queued take-downs: they are dropped with the player.

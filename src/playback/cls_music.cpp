@@ -74,6 +74,11 @@ void clsMusic::setFileName(const QString &path)
                     onTrackStarted_(started);
                 }
             });
+            player_->setNextRefusedHandler([this](const QString &refused) {
+                if (onNextRefused_) {
+                    onNextRefused_(refused);
+                }
+            });
         }
     }
     // Without a player the file is taken, as one that cannot be rendered is, and fails.
@@ -242,4 +247,9 @@ void clsMusic::setNextTakenHandler(std::function<void(const QString &path)> hand
 void clsMusic::setTrackStartedHandler(std::function<void(const QString &path)> handler)
 {
     onTrackStarted_ = std::move(handler);
+}
+
+void clsMusic::setNextRefusedHandler(std::function<void(const QString &path)> handler)
+{
+    onNextRefused_ = std::move(handler);
 }

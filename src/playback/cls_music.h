@@ -97,6 +97,9 @@ public:
     // from then on, and the members act on it. One that cannot be played then fails as a file
     // given to FileName does (PlaybackFailed, and the end-of-stream handler).
     void setTrackStartedHandler(std::function<void(const QString &path)> handler);
+    // Called from the event loop when the file handed over failed the player's check: it
+    // will not be taken, and another may be handed over in its place.
+    void setNextRefusedHandler(std::function<void(const QString &path)> handler);
 
 private:
     // The player holds a file (its members act on a pipeline).
@@ -113,6 +116,7 @@ private:
     std::function<void(bool running)> onRunning_;
     std::function<void(const QString &path)> onNextTaken_;
     std::function<void(const QString &path)> onTrackStarted_;
+    std::function<void(const QString &path)> onNextRefused_;
     // Made with the first FileName; null before, or when the factory could not make one.
     std::unique_ptr<MediaPlayer> player_;
 };

@@ -188,6 +188,8 @@ void Form1::SetMusicPlayer(std::unique_ptr<clsMusic> player)
     MusicPlayer->setNextTakenHandler([this](const QString &path) { MusicPlayer_NextTaken(path); });
     MusicPlayer->setTrackStartedHandler(
         [this](const QString &path) { MusicPlayer_TrackStarted(path); });
+    MusicPlayer->setNextRefusedHandler(
+        [this](const QString &path) { MusicPlayer_NextRefused(path); });
 }
 
 std::optional<Form1::AheadChoice> Form1::ChooseEntryAhead(int selected, bool afterTaken)
@@ -212,7 +214,7 @@ std::optional<Form1::AheadChoice> Form1::ChooseEntryAhead(int selected, bool aft
     if (path.isEmpty() || !IsNormalExistingFile(path)) {
         return std::nullopt;
     }
-    return AheadChoice{entry, path};
+    return AheadChoice{entry, path, {}};
 }
 
 void Form1::ChooseAhead()
@@ -291,20 +293,53 @@ void Form1::MusicPlayer_NextTaken(const QString &path)
     if (ahead_.handed && ahead_.handed->path == path) {
         ahead_.taken.push_back(*ahead_.handed);
     } else {
-        ahead_.taken.push_back(AheadChoice{0, path});
+        ahead_.taken.push_back(AheadChoice{0, path, {}});
     }
     ChooseAheadAgain();
+}
+
+void Form1::MusicPlayer_NextRefused(const QString &path)
+{
+    if (!ahead_.active || !ahead_.handed || ahead_.handed->path != path ||
+        ahead_.handed->entry == 0) {
+        return; // a file handed over before the last choice
+    }
+    AheadChoice refused = std::move(*ahead_.handed);
+    ahead_.handed.reset();
+    // After a whole pass of the list nothing more is chosen ahead: the end of the track runs
+    // its own choices, and stops after a pass that plays nothing.
+    const auto passed = static_cast<int>(refused.passedOver.size()) + 1;
+    std::optional<AheadChoice> choice;
+    if (passed < ListView1->ListItems().Count()) {
+        // The broken entry's own choice has used the pick, as it would have at the end.
+        choice = ChooseEntryAhead(refused.entry, true);
+    }
+    if (choice) {
+        choice->passedOver = std::move(refused.passedOver);
+        choice->passedOver.push_back(AheadChoice{refused.entry, refused.path, {}});
+    }
+    ahead_.handed = choice;
+    MusicPlayer->setNextFile(choice ? choice->path : QString());
 }
 
 bool Form1::StillTheChoice(const AheadChoice &choice, int from, bool afterTaken)
 {
     const int count = ListView1->ListItems().Count();
-    if (choice.entry < 1 || choice.entry > count ||
-        ListView1->ListItems().Item(choice.entry).Text() != choice.path ||
-        !IsNormalExistingFile(choice.path)) {
-        return false;
+    const auto stillListed = [&](const AheadChoice &entry) {
+        return entry.entry >= 1 && entry.entry <= count &&
+               ListView1->ListItems().Item(entry.entry).Text() == entry.path;
+    };
+    // The choice is replayed from the entry before it, through the entries passed over.
+    ChoiceRules rules = rulesAhead(*this, count, afterTaken);
+    for (const AheadChoice &passed : choice.passedOver) {
+        if (!stillListed(passed) || !WouldChooseAgain(from, rules, passed.entry)) {
+            return false;
+        }
+        from = passed.entry;
+        rules = rulesAhead(*this, count, true);
     }
-    return WouldChooseAgain(from, rulesAhead(*this, count, afterTaken), choice.entry);
+    return stillListed(choice) && IsNormalExistingFile(choice.path) &&
+           WouldChooseAgain(from, rules, choice.entry);
 }
 
 void Form1::MusicPlayer_TrackStarted(const QString &path)
@@ -313,7 +348,7 @@ void Form1::MusicPlayer_TrackStarted(const QString &path)
     if (playTheFileRuns_ > 0 || endOfTrack_.choosing || endOfTrack_.retryQueued) {
         return;
     }
-    AheadChoice started{0, path};
+    AheadChoice started{0, path, {}};
     if (!ahead_.taken.empty()) {
         started = ahead_.taken.front();
         ahead_.taken.pop_front();

@@ -85,8 +85,8 @@ public:
     // shortly before the end (about a second ahead, sooner for a short file) and from then on
     // keeps it: setting another file then counts for the end of the taken one. Only a file
     // known to play is taken (it is checked when handed over), and only while it is still a
-    // regular file. A load or a stop drops both the file handed over and one taken and not yet
-    // heard.
+    // regular file, unchanged since its check. A load or a stop drops both the file handed over
+    // and one taken and not yet heard.
     virtual void setNextFile(const QString &path) = 0;
     // The files taken and not yet heard are not to be heard after all: the pipeline gives them
     // back (with the file handed over), as for a seek, and the current file plays on from where
@@ -102,6 +102,9 @@ public:
     // loaded file that the members act on, with the settings as they are. A taken file that
     // cannot be played is told as started, and then fails as a loaded one does.
     virtual void setTrackStartedHandler(std::function<void(const QString &path)> handler) = 0;
+    // Called from the event loop when the file handed over failed its check (with its path):
+    // it will not be taken, and another may be handed over in its place.
+    virtual void setNextRefusedHandler(std::function<void(const QString &path)> handler) = 0;
 };
 
 // The word that the loaded file has ended (or could not be played), for the end-of-stream

@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -67,6 +68,31 @@ QStringList storedList(const QString &configHome)
     return SettingsStore(ProgramSettingsPath(configHome)).readList().entries;
 }
 
+// The playback status that the player's object answers; empty when it does not answer.
+QString playbackStatus()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(busName, objectPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"))
+            << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus"),
+        QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+}
+
+// Asks the player to play, as the desktop's play key does, without waiting for its answer.
+void askToPlay()
+{
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(busName, objectPath,
+                                       QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                       QStringLiteral("Play")),
+        QDBus::NoBlock);
+}
+
 // The track changes that the player's object tells the bus (PropertiesChanged with Metadata).
 class MetadataChanges : public QObject {
     Q_OBJECT
@@ -106,7 +132,7 @@ private:
     // Starts the player on the suite's bus with the list stored, in order, at volume 80, with
     // the arguments given from the music folder; waits until the desktop's controls reach it.
     bool startPlayer(QProcess &program, const QString &configHome, const QStringList &list,
-                     const QStringList &arguments = {})
+                     const QStringList &arguments = {}, bool captureErrors = false)
     {
         const QString settingsPath = ProgramSettingsPath(configHome);
         {
@@ -119,6 +145,7 @@ private:
         ProgramRun run = X11ProgramRun(configHome);
         run.onTheTestsBus = true;
         run.arguments = arguments;
+        run.captureErrors = captureErrors;
         program.setWorkingDirectory(music_.path());
         StartProgram(program, run);
         const QStringList answers{QStringLiteral("Stopped"), QStringLiteral("Playing"),
@@ -280,6 +307,50 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // The window closed while the player checks the track it was handed to follow the one
+    // just started: the process ends soon after, every time, and gives the bus name back, so
+    // that the next start is a player of its own. The close comes at a different moment of the
+    // check in each run.
+    void closeWhileTheNextTrackIsCheckedEnds()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        constexpr int runs = 16;
+        constexpr int endsWithinMs = 3000;
+        for (int run = 0; run < runs; ++run) {
+            const int closeAfterMs = run * 5;
+            QTemporaryDir config;
+            QProcess program;
+            QVERIFY(startPlayer(program, config.path(), tracks_.mid(0, 3), {}, true));
+            std::uint32_t window = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0,
+                answeredWithinMs);
+            askToPlay();
+            QVERIFY(QTest::qWaitFor([] { return playbackStatus() == QStringLiteral("Playing"); },
+                                    answeredWithinMs));
+            // The track to follow was handed over as the first one started: its check runs now.
+            QTest::qWait(closeAfterMs);
+            QVERIFY(x11.requestClose(window));
+            const bool ended = program.waitForFinished(endsWithinMs);
+            if (!ended) {
+                endPlayer(program);
+            }
+            QVERIFY2(ended, qPrintable(QStringLiteral("run %1, closed %2 ms after the start: "
+                                                      "still running %3 ms after the close")
+                                           .arg(run)
+                                           .arg(closeAfterMs)
+                                           .arg(endsWithinMs)));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            // The player came down by itself, not by the last resort of the way out.
+            const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+            QVERIFY2(!said.contains(QStringLiteral("did not come down")), qPrintable(said));
+            QCOMPARE(storedList(config.path()), tracks_.mid(0, 3));
+            QTRY_VERIFY_WITH_TIMEOUT(!playerOnTheBus(), answeredWithinMs);
+        }
     }
 
     // A track that follows the last by itself (handed over ahead, with no silence between

@@ -377,6 +377,56 @@ private Q_SLOTS:
         QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 
+    // A file handed over that fails the player's check is passed over as soon as the player
+    // says so: the entry that the end would choose after the broken one (by the same rules) is
+    // handed over in its place, and follows the current track with no new load and no box.
+    void refusedFileIsPassedOverAhead_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("broken");
+        QTest::addColumn<QList<double>>("uniforms");
+        QTest::addColumn<int>("heard"); // the entry heard after the end of the first
+        const QList<double> none;
+        QTest::newRow("in order, the next entry broken")
+            << 4 << int(Order::InOrder) << QList<int>{2} << none << 3;
+        QTest::newRow("in order, the next two broken")
+            << 4 << int(Order::InOrder) << QList<int>{2, 3} << none << 4;
+        QTest::newRow("in order, every other entry broken: the same again")
+            << 3 << int(Order::InOrder) << QList<int>{2, 3} << none << 1;
+        // Entry 3 is selected at the start: 0.1 gives entry 1 of 3 (the first track), 0.5
+        // entry 2 (chosen ahead, broken), then 0.9 entry 3.
+        QTest::newRow("at random")
+            << 3 << int(Order::Random) << QList<int>{2} << QList<double>{0.1, 0.5, 0.9} << 3;
+    }
+
+    void refusedFileIsPassedOverAhead()
+    {
+        QFETCH(int, count);
+        QFETCH(int, order);
+        QFETCH(QList<int>, broken);
+        QFETCH(QList<double>, uniforms);
+        QFETCH(int, heard);
+        Window w(entries(count), Order(order));
+        for (int entry : broken) {
+            w.harness.trackLengths.insert(tracks_[entry - 1], 0.0);
+        }
+        if (Order(order) == Order::Random) {
+            w.form.ListView1->ListItems().Item(count).setSelected(true);
+            w.form.PickedFromList = false;
+        }
+        w.harness.clock.uniforms = QQueue<double>(uniforms);
+        w.form.PushButton1_Click();
+        QCOMPARE(w.selected(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.fake().nextFile(), tracks_[heard - 1], 3000);
+        w.fake().finishTrack();
+        QCOMPARE(w.selected(), heard);
+        QCOMPARE(w.player().FileName(), tracks_[heard - 1]);
+        QCOMPARE(w.player().State(), 1);
+        QCOMPARE(w.fake().loads(), 1);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
     // Next, previous, stop and a click on the list do as they always did, and drop what was
     // handed over (also a file already taken and not yet heard).
     void transportDropsTheHandedOverFile_data()

@@ -184,6 +184,45 @@ private Q_SLOTS:
         QCOMPARE(player.Tags(), StreamTags{});
     }
 
+    // What a file's tags say is passed on tidied: control characters become spaces, and a
+    // text longer than anyone reads is cut (a file may hold megabytes of one tag).
+    void tagsArePassedOnTidied_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("comments");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("artistBegins");
+        QTest::newRow("control characters")
+            << QList<QByteArray>{"TITLE=Line one\nLine\ttwo\x01", "ARTIST=The\x1b[1mQuartet"}
+            << QStringLiteral("Line one Line two") << QStringLiteral("The [1mQuartet");
+        QTest::newRow("a title of a megabyte")
+            << QList<QByteArray>{"TITLE=" + QByteArray(1000000, 'x'), "ARTIST=The Quartet"}
+            << QString(500, QLatin1Char('x')) << QStringLiteral("The Quartet");
+        QList<QByteArray> artists;
+        for (int i = 0; i < 100000; ++i) {
+            artists.append("ARTIST=Artist " + QByteArray::number(i));
+        }
+        QTest::newRow("100,000 artists")
+            << artists << QString() << QStringLiteral("Artist 0, Artist 1, Artist 2");
+    }
+
+    void tagsArePassedOnTidied()
+    {
+        QFETCH(QList<QByteArray>, comments);
+        QFETCH(QString, title);
+        QFETCH(QString, artistBegins);
+        const QString tagged = path(QStringLiteral("tidied.flac"));
+        QVERIFY(flac_fixture::makeFlacWithComments(tagged, comments, {.durationMs = 300}));
+        clsMusic player(realTimePlayers);
+        player.setFileName(tagged);
+        QVERIFY(!player.PlaybackFailed());
+        QCOMPARE(player.Tags().title, title);
+        const QString artist = player.Tags().artist;
+        QVERIFY2(
+            artist.startsWith(artistBegins) && artist.size() <= 500,
+            qPrintable(artist.left(100) + QStringLiteral("… (%1 characters)").arg(artist.size())));
+        QVERIFY(playToEnd(player));
+    }
+
     // A file handed over ahead brings its tags with its stream, shortly before it is heard:
     // until then the tags are still those of the file playing, and from then on its own.
     void tagsOfAHandedOverFileWhenItIsHeard()

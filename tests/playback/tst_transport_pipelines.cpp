@@ -17,6 +17,10 @@
 #include <QSlider>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +61,62 @@ bool makeBroken(const QString &path, const QString &kind)
         return flac_fixture::makeTruncatedFlac(path, 20);
     }
     return flac_fixture::makeFlac(path, {.durationMs = 300}) && QFile::setPermissions(path, {});
+}
+
+// Writes text over a file, keeping its size and its time of change: a change that cannot be
+// seen before the file is read again.
+bool overwriteUnseen(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    const QByteArray line = "not a sound at all\n";
+    QByteArray text;
+    while (text.size() < before.st_size) {
+        text += line;
+    }
+    text.truncate(before.st_size);
+    if (file.write(text) != text.size()) {
+        return false;
+    }
+    file.close();
+    const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, name.constData(), times.data(), 0) == 0;
+}
+
+const QString recorderSink =
+    QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! brisvanerecorder");
+
+// A tone of the given length and pitch, in the folder; empty when it could not be made.
+QString makeTone(const QTemporaryDir &folder, const QString &name, int durationMs, int frequencyHz)
+{
+    const QString path = folder.filePath(name);
+    return flac_fixture::makeFlac(path, {.durationMs = durationMs, .frequencyHz = frequencyHz})
+               ? path
+               : QString();
+}
+
+// The first entry has been started: the list plays on until the third entry plays and has been
+// heard for a moment, and the player is stopped. False when the third did not come in time.
+bool playOnToTheThird(Window &w, const QString &third)
+{
+    const bool reached =
+        QTest::qWaitFor([&] { return w.selected() == 3 && w.player().FileName() == third; },
+                        8000) &&
+        QTest::qWaitFor([&] { return w.player().Position() > 0.3; }, 5000);
+    w.form.PushButton1_Click(); // stop
+    return reached;
+}
+
+QString silenceText(const sound_recorder::Recording &recording, const sound_recorder::Heard &heard)
+{
+    return QStringLiteral("%1 ms of silence").arg(heard.longestSilence * 1000.0 / recording.rate);
 }
 
 } // namespace
@@ -147,8 +207,7 @@ private Q_SLOTS:
                 entries.last(),
                 {.durationMs = toneMs, .frequencyHz = tone, .sampleRate = sampleRate}));
         }
-        Window w(entries, QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
-                                         "brisvanerecorder"));
+        Window w(entries, recorderSink);
         w.form.Balance->setValue(balance);
         sound_recorder::clear();
         w.form.PushButton1_Click();
@@ -163,8 +222,7 @@ private Q_SLOTS:
         const sound_recorder::Recording recording = sound_recorder::recording();
         const sound_recorder::Heard heard = sound_recorder::listen(recording);
         QVERIFY2(heard.longestSilence <= recording.rate / 100,
-                 qPrintable(QStringLiteral("%1 ms of silence")
-                                .arg(heard.longestSilence * 1000.0 / recording.rate)));
+                 qPrintable(silenceText(recording, heard)));
         // Every tone heard, the second for as long as it lasts at the speed set (at one and a
         // half times the speed 2 s, where the speed lost would make it 3 s; the pitch is
         // read in 10 ms stretches).
@@ -256,6 +314,81 @@ private Q_SLOTS:
         // The track playing at the end is still shown (the one added instead, or the one heard
         // last, stopped).
         QCOMPARE(controls.currentTrack()->path, refill ? tracks[2] : tracks[0]);
+    }
+
+    // A file between two tracks that fails the check made when it is handed over is passed
+    // over then: the track after it follows the one before with no silence between, as if the
+    // broken entry were not in the list.
+    void brokenFileBetweenTwoIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text under a FLAC name") << "text";
+        QTest::newRow("cut inside its header") << "cut inside the header";
+    }
+
+    void brokenFileBetweenTwoIsPassedOver()
+    {
+        QFETCH(QString, kind);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString before = makeTone(files, QStringLiteral("before.flac"), 3000, 440);
+        const QString broken = files.filePath(QStringLiteral("broken.flac"));
+        const QString after = makeTone(files, QStringLiteral("after.flac"), 3000, 880);
+        QVERIFY(!before.isEmpty() && makeBroken(broken, kind) && !after.isEmpty());
+        Window w({before, broken, after}, recorderSink);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        QVERIFY(playOnToTheThird(w, after));
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        const sound_recorder::Heard heard = sound_recorder::listen(recording);
+        QVERIFY2(heard.longestSilence <= recording.rate / 100,
+                 qPrintable(silenceText(recording, heard)));
+        QVERIFY(sound_recorder::toneHeardFor(recording, 440) >= 2950);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
+    // The track handed over passed its check, and breaks before it is reached (cut short, or
+    // written over with text): the track playing is heard to its end, and the broken one is
+    // passed over for the one after it.
+    void nextTrackBrokenAfterItsCheck_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("breakBeforeTheEndMs");
+        QTest::newRow("emptied 2.6 s before the end") << "empty" << 2600;
+        QTest::newRow("cut inside its header 1.5 s before the end")
+            << "cut inside the header" << 1500;
+        QTest::newRow("written over with text 2 s before the end") << "text" << 2000;
+        // The player takes the file as it was checked, and it fails as it is read.
+        QTest::newRow("written over, its size and time kept, 2 s before the end")
+            << "text, size and time kept" << 2000;
+    }
+
+    void nextTrackBrokenAfterItsCheck()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, breakBeforeTheEndMs);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        constexpr int playingMs = 4000;
+        const QString playing = makeTone(files, QStringLiteral("playing.flac"), playingMs, 440);
+        const QString breaking = makeTone(files, QStringLiteral("breaking.flac"), 3000, 660);
+        const QString after = makeTone(files, QStringLiteral("after.flac"), 3000, 880);
+        QVERIFY(!playing.isEmpty() && !breaking.isEmpty() && !after.isEmpty());
+        Window w({playing, breaking, after}, recorderSink);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        const double breakAt = (playingMs - breakBeforeTheEndMs) / 1000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() >= breakAt, 8000);
+        QVERIFY(kind == QLatin1String("text, size and time kept") ? overwriteUnseen(breaking)
+                                                                  : makeBroken(breaking, kind));
+        QVERIFY(playOnToTheThird(w, after));
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        const double heardFor = sound_recorder::toneHeardFor(recording, 440);
+        QVERIFY2(heardFor >= playingMs - 50,
+                 qPrintable(QStringLiteral("the track playing was heard for %1 ms").arg(heardFor)));
+        QVERIFY(sound_recorder::toneHeardFor(recording, 880) >= 300);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 };
 

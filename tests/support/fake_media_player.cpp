@@ -85,6 +85,21 @@ void FakeMediaPlayer::setTrackStartedHandler(std::function<void(const QString &p
     onStarted_ = std::move(handler);
 }
 
+void FakeMediaPlayer::setNextRefusedHandler(std::function<void(const QString &path)> handler)
+{
+    refused_.setHandler(std::move(handler));
+}
+
+void FakeMediaPlayer::setNextFile(const QString &path)
+{
+    if (!path.isEmpty() && lengths_.value(path, defaultLength) <= 0.0) {
+        next_.clear();
+        refused_.deliverFromEventLoop(path);
+        return;
+    }
+    next_ = path;
+}
+
 bool FakeMediaPlayer::takeNextFile()
 {
     // As the real player: only a regular file that it can play is taken.

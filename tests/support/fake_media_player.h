@@ -12,6 +12,8 @@
 // given the length 0 cannot be rendered: it fails, and its failure is told as its end from the
 // event loop. The position moves only when the test moves it:
 // advance() while playing, finishTrack() to the end.
+// A file handed over with setNextFile that cannot be rendered is refused as the real player's
+// check refuses it: the refusal is told from the event loop, and the file is not kept.
 // A file handed over with setNextFile is taken when the test says that the pipeline asks for
 // the next stream (takeNextFile, or finishTrack before the end), and heard at the end of the
 // current track; the words of both are told at once, as the event loop tells them.
@@ -63,10 +65,11 @@ public:
     [[nodiscard]] bool playbackFailed() const override { return failed_; }
     [[nodiscard]] StreamTags tags() override { return loaded_ ? tagsOfLoaded_ : StreamTags{}; }
     void setEndOfStreamHandler(std::function<void()> handler) override;
-    void setNextFile(const QString &path) override { next_ = path; }
+    void setNextFile(const QString &path) override;
     void withdrawTaken() override;
     void setNextTakenHandler(std::function<void(const QString &path)> handler) override;
     void setTrackStartedHandler(std::function<void(const QString &path)> handler) override;
+    void setNextRefusedHandler(std::function<void(const QString &path)> handler) override;
 
 private:
     void open(const QString &path);
@@ -89,6 +92,7 @@ private:
     bool released_ = false;
     bool failed_ = false;
     EndOfStreamNotice endOfStream_;
+    PathNotice refused_;
 };
 
 // GStreamer has been started in this process: something built a pipeline.

@@ -43,6 +43,47 @@ bool runToEnd(const QString &description,
     return ended;
 }
 
+void appendLittleEndian32(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.append(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+// A metadata block of a FLAC file: its type and its body.
+struct MetadataBlock {
+    int type = 0;
+    QByteArray body;
+};
+
+constexpr int vorbisCommentType = 4;
+
+// The metadata blocks of a FLAC file and the audio frames after them; false when the bytes
+// are not such a file.
+bool splitFlac(const QByteArray &file, QList<MetadataBlock> &blocks, QByteArray &frames)
+{
+    if (!file.startsWith("fLaC")) {
+        return false;
+    }
+    qsizetype at = 4;
+    for (bool last = false; !last;) {
+        if (at + 4 > file.size()) {
+            return false;
+        }
+        const auto header = reinterpret_cast<const uchar *>(file.constData() + at);
+        last = (header[0] & 0x80) != 0;
+        const qsizetype length =
+            (qsizetype(header[1]) << 16) | (qsizetype(header[2]) << 8) | qsizetype(header[3]);
+        if (at + 4 + length > file.size()) {
+            return false;
+        }
+        blocks.append({header[0] & 0x7f, file.mid(at + 4, length)});
+        at += 4 + length;
+    }
+    frames = file.mid(at);
+    return true;
+}
+
 QString quotedLocation(const QString &path)
 {
     QString escaped = path;
@@ -84,6 +125,48 @@ bool makeFlac(const QString &path, const Tone &tone)
         gst_object_unref(encoder);
     };
     return runToEnd(description, writeTags) && QFile(path).size() > 0;
+}
+
+bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments, const Tone &tone)
+{
+    if (!makeFlac(path, tone)) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QList<MetadataBlock> blocks;
+    QByteArray frames;
+    if (!splitFlac(file.readAll(), blocks, frames)) {
+        return false;
+    }
+    QByteArray body;
+    const QByteArray vendor = "brisvane test fixture";
+    appendLittleEndian32(body, static_cast<quint32>(vendor.size()));
+    body += vendor;
+    appendLittleEndian32(body, static_cast<quint32>(comments.size()));
+    for (const QByteArray &comment : comments) {
+        appendLittleEndian32(body, static_cast<quint32>(comment.size()));
+        body += comment;
+    }
+    if (body.size() >= (1 << 24)) {
+        return false;
+    }
+    blocks.removeIf([](const MetadataBlock &block) { return block.type == vorbisCommentType; });
+    blocks.append({vorbisCommentType, body});
+    QByteArray rewritten = "fLaC";
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const bool last = i + 1 == blocks.size();
+        const auto length = static_cast<quint32>(blocks[i].body.size());
+        rewritten.append(static_cast<char>((last ? 0x80 : 0) | blocks[i].type));
+        rewritten.append(static_cast<char>((length >> 16) & 0xff));
+        rewritten.append(static_cast<char>((length >> 8) & 0xff));
+        rewritten.append(static_cast<char>(length & 0xff));
+        rewritten += blocks[i].body;
+    }
+    rewritten += frames;
+    return file.seek(0) && file.resize(0) && file.write(rewritten) == rewritten.size();
 }
 
 bool makeEmpty(const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // FLAC files made at test time: a sine tone encoded by GStreamer's flacenc, and files that no
@@ -20,6 +22,12 @@ struct Tone {
 
 // A FLAC file holding exactly durationMs of a sine tone (rounded to whole 10 ms buffers).
 [[nodiscard]] bool makeFlac(const QString &path, const Tone &tone = {});
+
+// A FLAC file of the tone whose comments (its tags) are exactly the "NAME=value" entries
+// given, as bytes: written by the fixture itself, so a file may hold what no encoder would
+// write (any number of entries, any size up to the format's 16 MiB, any bytes).
+[[nodiscard]] bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments,
+                                        const Tone &tone = {});
 
 // A file of zero bytes.
 [[nodiscard]] bool makeEmpty(const QString &path);

@@ -28,6 +28,9 @@ PrivateSoundServer::PrivateSoundServer()
                QStringLiteral("--log-target=file:") + folder_.filePath(QStringLiteral("log")),
                QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
                    .arg(socket),
+               // The command line of the server (pacmd), which can drop a client.
+               QStringLiteral("--load=module-cli-protocol-unix socket=%1")
+                   .arg(folder_.filePath(QStringLiteral("pulse/cli"))),
                QStringLiteral("--load=module-null-sink sink_name=%1 rate=%2 channels=%3")
                    .arg(sinkName)
                    .arg(rate)
@@ -93,6 +96,35 @@ bool PrivateSoundServer::run(const QStringList &arguments) const
     tool.start(arguments.first(), arguments.mid(1));
     return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
            tool.exitCode() == 0;
+}
+
+QString PrivateSoundServer::output(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.start(arguments.first(), arguments.mid(1));
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+int PrivateSoundServer::dropClientsOf(qint64 pid) const
+{
+    // "Client #N" opens each client's entry; its properties name the process.
+    const QString listed =
+        output({QStringLiteral("pactl"), QStringLiteral("list"), QStringLiteral("clients")});
+    const QString ofThePid = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+    int dropped = 0;
+    for (const QString &entry : listed.split(QStringLiteral("Client #"), Qt::SkipEmptyParts)) {
+        const QString number = entry.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (entry.contains(ofThePid) &&
+            run({QStringLiteral("pacmd"), QStringLiteral("kill-client"), number})) {
+            ++dropped;
+        }
+    }
+    return dropped;
 }
 
 bool PrivateSoundServer::startRecorder(QProcess &recorder) const

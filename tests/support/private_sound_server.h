@@ -24,6 +24,9 @@ public:
     // The level (root mean square, 0 .. 1) of what the sink plays during the next durationMs;
     // -1 when nothing could be recorded.
     [[nodiscard]] double levelOver(int durationMs) const;
+    // Drops the connections of the process as a server does with a client it gives up on;
+    // the number of connections dropped.
+    [[nodiscard]] int dropClientsOf(qint64 pid) const;
 
     // Records what the sink plays from now on, in the background while the event loop runs;
     // false when the recorder did not start.
@@ -42,6 +45,8 @@ private:
     // Starts parec on the sink's monitor.
     bool startRecorder(QProcess &recorder) const;
     [[nodiscard]] bool run(const QStringList &arguments) const;
+    // What a tool printed; empty when it failed.
+    [[nodiscard]] QString output(const QStringList &arguments) const;
 
     QTemporaryDir folder_;
     bool ok_ = false;

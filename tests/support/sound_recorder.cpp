@@ -178,11 +178,14 @@ Heard listen(const Recording &recording, int quiet)
     return heard;
 }
 
-QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones)
+namespace {
+
+// The pitch of each 10 ms stretch of a recording, from the zero crossings of its left channel.
+QList<double> pitchesOf(const Recording &recording)
 {
-    QList<double> begins(tones.size(), -1.0);
+    QList<double> pitches;
     if (recording.rate <= 0) {
-        return begins;
+        return pitches;
     }
     const qint64 window = recording.rate / 100;
     const auto frames = static_cast<qint64>(recording.samples.size() / channels);
@@ -194,14 +197,37 @@ QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones)
                 recording.samples[static_cast<size_t>((frame - 1) * channels)] < 0;
             crossings += below != wasBelow ? 1 : 0;
         }
-        const double pitch = crossings / 2.0 * 100.0;
+        pitches.append(crossings / 2.0 * 100.0);
+    }
+    return pitches;
+}
+
+bool isTone(double pitch, int tone)
+{
+    return std::abs(pitch - tone) <= 60;
+}
+
+} // namespace
+
+QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones)
+{
+    const QList<double> pitches = pitchesOf(recording);
+    QList<double> begins(tones.size(), -1.0);
+    for (qsizetype stretch = 0; stretch < pitches.size(); ++stretch) {
         for (qsizetype i = 0; i < tones.size(); ++i) {
-            if (begins[i] < 0 && std::abs(pitch - tones[i]) <= 60) {
-                begins[i] = double(from) * 1000.0 / recording.rate;
+            if (begins[i] < 0 && isTone(pitches[stretch], tones[i])) {
+                begins[i] = double(stretch) * 10.0;
             }
         }
     }
     return begins;
+}
+
+double toneHeardFor(const Recording &recording, int tone)
+{
+    const QList<double> pitches = pitchesOf(recording);
+    return 10.0 * double(std::count_if(pitches.cbegin(), pitches.cend(),
+                                       [tone](double pitch) { return isTone(pitch, tone); }));
 }
 
 } // namespace sound_recorder

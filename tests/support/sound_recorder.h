@@ -39,5 +39,7 @@ struct Heard {
 // -1 for a tone never heard: the first 10 ms stretch whose pitch (from the zero crossings of
 // the left channel) is the tone's, within 60 Hz.
 [[nodiscard]] QList<double> tonesBeginAt(const Recording &recording, const QList<int> &tones);
+// How long a tone (Hz) is heard in a recording, in ms: its 10 ms stretches, wherever they are.
+[[nodiscard]] double toneHeardFor(const Recording &recording, int tone);
 
 } // namespace sound_recorder
