@@ -40,9 +40,16 @@ int main(int argc, char *argv[])
     const QStringList paths = AbsolutePaths(line.paths);
 
     // One running player: a copy already running takes the paths, and this start ends before
-    // it opens the settings that the running copy owns.
+    // it opens the settings that the running copy owns. A copy that no bus joins to this start
+    // holds the store's lock.
+    QtMessageBoxes messages;
     MprisService mediaControls(QDBusConnection::sessionBus());
-    if (const std::optional<int> status = HandOverToTheRunningPlayer(mediaControls, paths)) {
+    if (const std::optional<int> status =
+            HandOverToTheRunningPlayer(mediaControls, paths, messages)) {
+        return *status;
+    }
+    RunningPlayerLock storeLock(SettingsStore::userFileName());
+    if (const std::optional<int> status = EndWhereAnotherCopyRuns(storeLock, paths, messages)) {
         return *status;
     }
 
@@ -53,7 +60,6 @@ int main(int argc, char *argv[])
     TerminationSignals terminationSignals;
     Form1::LoadDesignFonts();
 
-    QtMessageBoxes messages;
     SystemClockRandom clock;
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
@@ -79,5 +85,8 @@ int main(int argc, char *argv[])
     // As the start-up window, it is shown as soon as its load handler has returned; Timer1's
     // first tick, 10 ms later, registers the hot keys and enters the pump.
     form.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Everything is stored: a start that waits for the store need not wait for the teardown.
+    storeLock.release();
+    return status;
 }
