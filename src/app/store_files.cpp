@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,12 +140,16 @@ OpenedStoreFile OpenStoreFile(const QString &path)
 
 QByteArray ReadStoreFile(QFile &file, QString &problem)
 {
-    QByteArray bytes;
-    bytes.reserve(file.size());
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    // Straight into one buffer of the size the file has (a list can be megabytes long), grown
+    // should the file grow while it is read; one spare byte shows the end without growing it.
+    QByteArray bytes(std::max<qint64>(file.size(), 0) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count =
-            ::read(file.handle(), chunk.data(), static_cast<size_t>(chunk.size()));
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t count = ::read(file.handle(), bytes.data() + filled,
+                                     static_cast<size_t>(bytes.size() - filled));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -153,9 +158,10 @@ QByteArray ReadStoreFile(QFile &file, QString &problem)
             return {};
         }
         if (count == 0) {
+            bytes.truncate(filled);
             return bytes;
         }
-        bytes.append(chunk.constData(), count);
+        filled += count;
     }
 }
 
