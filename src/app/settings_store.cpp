@@ -60,12 +60,17 @@ QVariantMap valuesOf(const QSettings &file)
 }
 
 // Where QSettings writes the text of a settings file: the user's runtime folder, kept in memory
-// on a desktop (its sync costs nothing there); beside the settings file where there is none.
+// on a desktop, where its sync costs nothing; beside the settings file where there is none (a
+// runtime folder is the user's own: owned by the user and closed to everyone else).
 QString scratchNameFor(const QString &path)
 {
     const QFileInfo file(path);
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return (runtime.isEmpty() ? file.absolutePath() : runtime) + QLatin1Char('/') + file.fileName();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const FileProbe::NodeStatus status = FileProbe::StatusOfBytes(runtime);
+    const bool usable = !runtime.isEmpty() && status.isFolder() && status.owner == ::geteuid() &&
+                        (status.mode & 077) == 0;
+    return (usable ? QFile::decodeName(runtime) : file.absolutePath()) + QLatin1Char('/') +
+           file.fileName();
 }
 
 // The text of a settings file that holds the values, as QSettings writes it. QSettings writes
