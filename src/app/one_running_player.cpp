@@ -32,6 +32,13 @@ void tellNotHandedOver(MessageBoxes &boxes, NotHandedOver why, const QStringList
     ShowMessage(boxes, text);
 }
 
+// "<name>.lock" beside the settings file "<name>.ini".
+QString lockFileFor(const QString &settingsFile)
+{
+    const QFileInfo settings(settingsFile);
+    return settings.dir().filePath(settings.completeBaseName() + QStringLiteral(".lock"));
+}
+
 // The lock file, opened without following a link and without waiting; -1 when there is none.
 int openLockFile(const QString &path)
 {
@@ -70,7 +77,7 @@ std::optional<int> HandOverToTheRunningPlayer(MprisService &service, const QStri
 
 RunningPlayerLock::RunningPlayerLock(const QString &settingsFile)
 {
-    const QString path = fileNameFor(settingsFile);
+    const QString path = lockFileFor(settingsFile);
     // The first start makes the settings folder here; the store would at its first write.
     QDir().mkpath(QFileInfo(path).absolutePath());
     fd_ = openLockFile(path);
@@ -79,12 +86,6 @@ RunningPlayerLock::RunningPlayerLock(const QString &settingsFile)
 RunningPlayerLock::~RunningPlayerLock()
 {
     release();
-}
-
-QString RunningPlayerLock::fileNameFor(const QString &settingsFile)
-{
-    const QFileInfo settings(settingsFile);
-    return settings.dir().filePath(settings.completeBaseName() + QStringLiteral(".lock"));
 }
 
 bool RunningPlayerLock::take(std::chrono::milliseconds wait)

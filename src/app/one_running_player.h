@@ -16,8 +16,8 @@ class WindowMediaControls;
 // start meets whatever the bus does: without a session bus, on another one, or on one that
 // refuses the name. Such a start cannot hand its files over; it waits a moment for a copy that
 // is ending, and otherwise tells the user in a box that the player is already running and that
-// the files were not added, and ends. Two copies never share the store, so neither stores over
-// what the other stored.
+// the files were not added, and ends. So two copies do not share the store, and neither stores
+// over what the other stored.
 
 // Claims the name. Held by the running copy: gives it the paths (none brings its window back)
 // and answers the status to end with, 0 once the copy has taken them; 1 when it did not answer
@@ -42,8 +42,6 @@ public:
     [[nodiscard]] bool take(std::chrono::milliseconds wait);
     // Lets it go: this process no longer writes the store.
     void release();
-
-    [[nodiscard]] static QString fileNameFor(const QString &settingsFile);
 
 private:
     int fd_ = -1;
