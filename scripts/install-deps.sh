@@ -28,6 +28,9 @@ packages=(
   pulseaudio pulseaudio-utils sox
   # benchmarks and the unprivileged folder test
   time util-linux valgrind
+  # the settings store's tests on a full disk of their own (an ext4 image on a tmpfs, mounted
+  # through a loop device and trimmed)
+  e2fsprogs mount
 )
 
 missing=()

@@ -43,9 +43,16 @@ int main(int argc, char *argv[])
     const QStringList paths = AbsolutePaths(line.paths);
 
     // One running player: a copy already running takes the paths, and this start ends before
-    // it opens the settings that the running copy owns.
+    // it opens the settings that the running copy owns. A copy that no bus joins to this start
+    // holds the store's lock.
+    QtMessageBoxes messages;
     MprisService mediaControls(QDBusConnection::sessionBus());
-    if (const std::optional<int> status = HandOverToTheRunningPlayer(mediaControls, paths)) {
+    if (const std::optional<int> status =
+            HandOverToTheRunningPlayer(mediaControls, paths, messages)) {
+        return *status;
+    }
+    RunningPlayerLock storeLock(SettingsStore::userFileName());
+    if (const std::optional<int> status = EndWhereAnotherCopyRuns(storeLock, paths, messages)) {
         return *status;
     }
 
@@ -56,7 +63,6 @@ int main(int argc, char *argv[])
     TerminationSignals terminationSignals;
     Form1::LoadDesignFonts();
 
-    QtMessageBoxes messages;
     SystemClockRandom clock;
     DesktopUrlOpener opener;
     QtFileDialogs dialogs;
@@ -86,9 +92,11 @@ int main(int argc, char *argv[])
     // first tick, 10 ms later, registers the hot keys and enters the pump.
     form.show();
     const int status = QApplication::exec();
-    // The list is stored. The name goes first, before the window and the player are taken
-    // down: a start from now on finds no running player, whatever the rest of the way out.
+    // The list is stored. The name and the store's lock go first, before the window and the
+    // player are taken down: a start from now on finds no running player, whatever the rest of
+    // the way out.
     mediaControls.release();
+    storeLock.release();
     teardownDeadline.emplace(status, std::chrono::milliseconds(2000));
     return status;
 }

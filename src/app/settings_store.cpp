@@ -9,10 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
@@ -43,6 +44,80 @@ QString settingsProblemText(const QString &path, const QString &problem)
     return QStringLiteral("The settings file \"%1\" %2. It is left as it is: the settings start "
                           "from their defaults, and those of this run are not stored in it.")
         .arg(QDir::toNativeSeparators(path), problem);
+}
+
+// Every value of a settings file by its QSettings name ("section/key"). A damaged file can
+// parse as a key without a name, which no file can hold: it is left out.
+QVariantMap valuesOf(const QSettings &file)
+{
+    QVariantMap values;
+    for (const QString &key : file.allKeys()) {
+        if (!key.isEmpty()) {
+            values.insert(key, file.value(key));
+        }
+    }
+    return values;
+}
+
+// Where QSettings writes the text of a settings file: the user's runtime folder, kept in memory
+// on a desktop, where its sync costs nothing; beside the settings file where there is none (a
+// runtime folder is the user's own: owned by the user and closed to everyone else).
+QString scratchNameFor(const QString &path)
+{
+    const QFileInfo file(path);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const FileProbe::NodeStatus status = FileProbe::StatusOfBytes(runtime);
+    const bool usable = !runtime.isEmpty() && status.isFolder() && status.owner == ::geteuid() &&
+                        (status.mode & 077) == 0;
+    return (usable ? QFile::decodeName(runtime) : file.absolutePath()) + QLatin1Char('/') +
+           file.fileName();
+}
+
+// The text of a settings file that holds the values, as QSettings writes it. QSettings writes
+// through the toolkit's save file, which ignores a sync that fails (and has been seen to leave
+// a short file behind while reporting success): so it writes a scratch file only, which is
+// moved to a second name and read back from there (QSettings keeps what it wrote of a file and
+// would not read that file again). None unless it gives back every value it was to hold.
+std::optional<QByteArray> iniTextOf(const QString &path, const QVariantMap &values)
+{
+    const QString scratchName = scratchNameFor(path);
+    StoreScratchFile written(scratchName);
+    if (!written.made()) {
+        return std::nullopt;
+    }
+    QVariantMap meant;
+    {
+        QSettings writer(written.path(), QSettings::IniFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            writer.setValue(value.key(), value.value());
+        }
+        writer.sync();
+        if (writer.status() != QSettings::NoError) {
+            return std::nullopt;
+        }
+        meant = valuesOf(writer);
+    }
+    StoreScratchFile checked(scratchName);
+    if (!checked.takeOver(written)) {
+        return std::nullopt;
+    }
+    const QSettings reader(checked.path(), QSettings::IniFormat);
+    if (reader.status() != QSettings::NoError || valuesOf(reader) != meant) {
+        return std::nullopt;
+    }
+    QFile text(checked.path());
+    if (!text.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return text.readAll();
+}
+
+// Replaces the settings file with one that holds the values, written, synced and renamed over
+// it by the store itself, so that a write or a sync that fails leaves the old file whole.
+bool writeIniFile(const QString &path, const QVariantMap &values)
+{
+    const std::optional<QByteArray> text = iniTextOf(path, values);
+    return text && ReplaceStoreFile(path, *text);
 }
 
 // Why a file of the store cannot be used, or empty text when it can (or is not there).
@@ -82,9 +157,14 @@ bool isTemporaryNameOf(const QString &name, const QString &file)
 // also looks for system-wide fallback files, which a per-user player has no use for, at a
 // cost to every start.
 SettingsStore::SettingsStore()
-    : SettingsStore(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                    QLatin1Char('/') + application + QStringLiteral(".ini"))
+    : SettingsStore(userFileName())
 {
+}
+
+QString SettingsStore::userFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
 SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
@@ -98,8 +178,7 @@ SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
     if (const QString problem = problemOf(fileName_); !problem.isEmpty()) {
         settingsProblem_ = settingsProblemText(fileName_, problem);
     } else {
-        settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
-        keepDamagedCopy();
+        readIniFile();
         moveListOutOfIni();
     }
     // A list file that the store leaves alone is not read ahead either.
@@ -110,27 +189,25 @@ SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
 
 SettingsStore::~SettingsStore() = default;
 
-// QSettings keeps the first error it meets for the life of the object, so a fresh object is
-// the only way to learn whether the next write succeeds. A value whose write was refused
-// stays pending in the process (QSettings shares it between objects on one file): reads give
-// it, and it goes to disk with the next write that succeeds.
-void SettingsStore::reopen()
-{
-    settings_ = std::make_unique<QSettings>(fileName_, QSettings::IniFormat);
-}
-
 // A file that does not parse still yields every value it can (the rest read as defaults). The
 // next write replaces it, so the damaged original is kept beside it for the user first. A
 // file that parses but holds no value of ours (random bytes often parse as odd keys) is
 // damaged as well: its keys are left out of the next write instead of kept as they are.
+void SettingsStore::readIniFile()
+{
+    const QSettings file(fileName_, QSettings::IniFormat);
+    values_ = valuesOf(file);
+    const bool holdsOurs = QFileInfo(fileName_).size() == 0 || file.childGroups().contains(section);
+    if (file.status() == QSettings::NoError && holdsOurs) {
+        return;
+    }
+    dropForeignValues_ = !holdsOurs;
+    diskBehind_ = true;
+    keepDamagedCopy();
+}
+
 void SettingsStore::keepDamagedCopy()
 {
-    if (settings_->status() == QSettings::NoError) {
-        if (QFileInfo(fileName_).size() == 0 || settings_->childGroups().contains(section)) {
-            return;
-        }
-        dropForeignValues_ = true;
-    }
     const QString damaged = fileName_ + QStringLiteral(".damaged");
     QFile::remove(damaged);
     QFile::copy(fileName_, damaged);
@@ -216,10 +293,7 @@ QByteArray SettingsStore::readListUtf8() const
 
 QString SettingsStore::readIni(const QString &key, const QString &defaultValue) const
 {
-    if (!settings_) {
-        return valuesOfThisRun_.value(key, defaultValue);
-    }
-    const QVariant value = settings_->value(address(key));
+    const QVariant value = values_.value(address(key));
     if (!value.isValid()) {
         return defaultValue;
     }
@@ -232,7 +306,7 @@ QString SettingsStore::readIni(const QString &key, const QString &defaultValue) 
 
 bool SettingsStore::contains(const QString &key) const
 {
-    return settings_ ? settings_->contains(address(key)) : valuesOfThisRun_.contains(key);
+    return values_.contains(address(key));
 }
 
 bool SettingsStore::containsList() const
@@ -256,24 +330,27 @@ void SettingsStore::writeList(const QString &value)
         throw AppError(listProblem_);
     }
     QDir().mkpath(QFileInfo(listFileName_).absolutePath());
-    QSaveFile list(listFileName_);
-    if (!list.open(QIODevice::WriteOnly)) {
+    if (!ReplaceStoreFile(listFileName_, value.toUtf8())) {
         throw AppError(errors::fileAccessError);
     }
-    const QByteArray bytes = value.toUtf8();
-    if (list.write(bytes) != bytes.size() || !list.commit()) {
-        throw AppError(errors::fileAccessError);
+    dropListFromIni();
+}
+
+// An older copy of the list in the INI file would only slow every other write down. Should the
+// INI file refuse, the next write that succeeds leaves the copy out.
+void SettingsStore::dropListFromIni()
+{
+    if (!settingsProblem_.isEmpty() || values_.remove(address(keys::files)) == 0) {
+        return;
     }
-    // An older copy in the INI file would only slow every other write down.
-    if (settings_ && settings_->contains(address(keys::files))) {
-        settings_->remove(address(keys::files));
-        settings_->sync();
+    if (!writeIniFile(fileName_, values_)) {
+        diskBehind_ = true;
     }
 }
 
 void SettingsStore::moveListOutOfIni()
 {
-    if (listFileInUse() || !settings_->contains(address(keys::files))) {
+    if (listFileInUse() || !values_.contains(address(keys::files))) {
         return;
     }
     try {
@@ -283,59 +360,28 @@ void SettingsStore::moveListOutOfIni()
     }
 }
 
-// The file already holds this very value, read from a clean file, and no refused value waits
-// for a write: writing it again would only rewrite the file with the same text.
-bool SettingsStore::alreadyOnDisk(const QString &key, const QString &value) const
-{
-    if (refusedValuePending_ || settings_->status() != QSettings::NoError) {
-        return false;
-    }
-    const QVariant stored = settings_->value(address(key));
-    return stored.typeId() == QMetaType::QString && stored.toString() == value;
-}
-
 void SettingsStore::writeIni(const QString &key, const QString &value)
 {
-    if (!settings_) {
-        valuesOfThisRun_.insert(key, value);
+    if (!settingsProblem_.isEmpty()) {
+        values_.insert(address(key), value);
         throw AppError(settingsProblem_);
     }
-    if (alreadyOnDisk(key, value)) {
+    // The file already holds this very value, and nothing waits for a write: writing it again
+    // would only rewrite the file with the same text.
+    const QVariant stored = values_.value(address(key));
+    if (!diskBehind_ && stored.typeId() == QMetaType::QString && stored.toString() == value) {
         return;
-    }
-    if (settings_->status() != QSettings::NoError) {
-        reopen();
     }
     if (dropForeignValues_) {
-        settings_->clear();
+        values_.clear();
     }
-    settings_->setValue(address(key), value);
-    settings_->sync();
-    switch (settings_->status()) {
-    case QSettings::NoError:
-        refusedValuePending_ = false;
-        dropForeignValues_ = false;
-        return;
-    case QSettings::AccessError:
-        reopen();
-        refusedValuePending_ = true;
+    values_.insert(address(key), value);
+    if (!writeIniFile(fileName_, values_)) {
+        diskBehind_ = true;
         throw AppError(errors::fileAccessError);
-    case QSettings::FormatError:
-        // The file on disk was damaged. QSettings writes a clean file over it when it may,
-        // but its sticky format error hides whether it could: a fresh look at the file tells.
-        if (!writtenAndReadable(key, value)) {
-            refusedValuePending_ = true;
-            throw AppError(errors::fileAccessError);
-        }
-        refusedValuePending_ = false;
-        return;
     }
-}
-
-bool SettingsStore::writtenAndReadable(const QString &key, const QString &value)
-{
-    reopen();
-    return settings_->status() == QSettings::NoError && readIni(key, QString()) == value;
+    diskBehind_ = false;
+    dropForeignValues_ = false;
 }
 
 QString SettingsStore::fileName() const

@@ -2,20 +2,22 @@
 
 #include "playlist/stored_playlist.h"
 
-#include <QHash>
-#include <QSettings>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class StoredPlaylistPrefetch;
 
 // The per-user settings store: application "Quennet", section "Brisvane Software", every
-// value a text. Reads fall back to the given default; writes go to disk at once (atomically:
-// QSettings writes a temporary file and renames it over the old one), and every write the
-// disk refuses throws AppError (the refused value is kept for this run and goes to disk with
-// the next write that succeeds). A damaged file never stops anything: what parses is read, the
-// rest reads as defaults, a copy is kept beside it as "<file>.damaged", and the next write
-// replaces it with a clean file. A value that the file already holds is not written again.
+// value a text. Reads fall back to the given default; writes go to disk at once, atomically: a
+// new file is written beside the old one, checked, synced and renamed over it, so that a write
+// that fails on the way (a full disk, a failing device) leaves the old file whole. Every write
+// the disk refuses throws AppError (the refused value is kept for this run and goes to disk
+// with the next write that succeeds). A damaged file never stops anything: what parses is
+// read, the rest reads as defaults, a copy is kept beside it as "<file>.damaged", and the next
+// write replaces it with a clean file. A value that the file already holds is not written
+// again. The file's values are read once, when the store opens: the store is the one writer
+// of its files while the program runs (app/one_running_player.h).
 //
 // The list ("Files") lives in a file of its own beside the INI file ("<name>-Files.txt", the
 // value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
@@ -37,6 +39,8 @@ class SettingsStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
     SettingsStore();
+    // The INI file of the user's store.
+    [[nodiscard]] static QString userFileName();
     // Whether the store reads its list ahead when it opens, or only when asked.
     enum class ListReading { Ahead, WhenAsked };
     // A store at an explicit INI path (tests, tools).
@@ -78,27 +82,28 @@ public:
     static const QString section;
 
 private:
-    void reopen();
+    void readIniFile();
     void keepDamagedCopy();
     void removeStaleTemporaryFiles() const;
     [[nodiscard]] bool listFileInUse() const;
-    [[nodiscard]] bool writtenAndReadable(const QString &key, const QString &value);
-    [[nodiscard]] bool alreadyOnDisk(const QString &key, const QString &value) const;
     void writeIni(const QString &key, const QString &value);
     [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
     [[nodiscard]] QByteArray readListUtf8() const;
     void moveListOutOfIni();
+    void dropListFromIni();
 
     QString fileName_;
     QString listFileName_;
-    // None while the settings file cannot be used: the values of the run are kept in memory.
-    std::unique_ptr<QSettings> settings_;
-    QHash<QString, QString> valuesOfThisRun_;
+    // The settings file's values as QSettings names them ("section/key"), as read when the
+    // store opened and changed by the writes of this run, refused ones included.
+    QVariantMap values_;
     // Why the settings file, or the list's file, is left alone in this run (empty: it is not).
+    // While the settings file is, the values of the run live in this process only.
     QString settingsProblem_;
     mutable QString listProblem_;
-    // A write was refused and its value waits in this process for one that succeeds.
-    bool refusedValuePending_ = false;
+    // The file on disk does not hold values_: a write was refused (its value waits for one that
+    // succeeds), or the file was damaged and waits to be replaced by a clean one.
+    bool diskBehind_ = false;
     // The settings file holds nothing of ours: the next write leaves out what it does hold.
     bool dropForeignValues_ = false;
     // The list being read ahead; none once taken or once the list was written.

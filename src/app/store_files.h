@@ -35,3 +35,40 @@ struct OpenedStoreFile {
 // The rest of an opened store file, read to its end. A read that fails leaves `problem` as
 // OpenStoreFile words it and gives no bytes.
 [[nodiscard]] QByteArray ReadStoreFile(QFile &file, QString &problem);
+
+// A file of the store's own beside the file it is to replace, named "<file>.XXXXXX" (six letters
+// of both cases, as the store's stale temporary files are named), created empty and new.
+// Removed again when it goes, unless it replaced its file.
+class StoreScratchFile {
+public:
+    // A scratch file beside `file` (through symbolic links: beside the file they lead to).
+    explicit StoreScratchFile(const QString &file);
+    ~StoreScratchFile();
+    StoreScratchFile(const StoreScratchFile &) = delete;
+    StoreScratchFile &operator=(const StoreScratchFile &) = delete;
+
+    // False when no scratch file could be made.
+    [[nodiscard]] bool made() const { return !path_.isEmpty(); }
+    [[nodiscard]] const QString &path() const { return path_; }
+    // Writes every byte, checking each write. False when the file system refused any.
+    [[nodiscard]] bool write(const QByteArray &bytes);
+    // Moves another scratch file of the same file over this one: this name then holds the
+    // other's bytes, to be read (it can no longer be written or replace the file).
+    [[nodiscard]] bool takeOver(StoreScratchFile &other);
+    // Puts the scratch file in place of its file in one step: its bytes reach the disk first
+    // (synced, with the mode of the file it replaces), and a failure of any step leaves the
+    // file as it was. False then.
+    [[nodiscard]] bool replaceTheFile();
+
+private:
+    void close();
+
+    QString target_;
+    QString path_;
+    int fd_ = -1;
+};
+
+// Replaces the file at the path (through symbolic links) with the bytes in one step. The old
+// file stays whole unless every byte of the new one was written and synced: a full disk, a
+// refused folder or a failing device gives false and changes nothing.
+[[nodiscard]] bool ReplaceStoreFile(const QString &path, const QByteArray &bytes);

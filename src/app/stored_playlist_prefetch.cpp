@@ -9,22 +9,6 @@
 
 namespace {
 
-// The file's bytes, mapped rather than copied where the file allows it: a long list is then
-// split straight from the page cache, without first filling a buffer as large as the file. A
-// read that fails sets the problem.
-QByteArray contentsOf(QFile &file, QString &problem)
-{
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (const uchar *mapped = file.map(0, size)) {
-            // Valid until the file is closed, which is after the split. The store never shrinks
-            // the file in place (it renames a new file over it), so the mapping stays whole.
-            return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
-        }
-    }
-    return ReadStoreFile(file, problem);
-}
-
 StoredPlaylistPrefetch::FileVersion versionOf(const FileProbe::NodeStatus &status)
 {
     return {status.device, status.inode, status.size, status.modifiedSeconds,
@@ -33,10 +17,11 @@ StoredPlaylistPrefetch::FileVersion versionOf(const FileProbe::NodeStatus &statu
 
 } // namespace
 
-StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
+StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
+                                               std::function<void()> afterTakingIn)
     : fileName_(std::move(listFileName))
 {
-    reader_ = std::thread([this] {
+    reader_ = std::thread([this, afterTakingIn = std::move(afterTakingIn)] {
         const OpenedStoreFile list = OpenStoreFile(fileName_);
         if (!list.file) {
             return;
@@ -48,7 +33,13 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName)
         versionRead_ = versionOf(opened);
         try {
             QString problem;
-            const QByteArray bytes = contentsOf(*list.file, problem);
+            // Read, not mapped: a mapped file that something cuts short in place meanwhile kills
+            // the process when the split reaches the pages that are gone. What is read is
+            // whatever the file held; a file changed since is read again when asked for.
+            const QByteArray bytes = ReadStoreFile(*list.file, problem);
+            if (afterTakingIn) {
+                afterTakingIn();
+            }
             if (problem.isEmpty()) {
                 entries_ = ReadStoredPlaylistUtf8(bytes);
             }

@@ -3,6 +3,7 @@
 #include "playlist/stored_playlist.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 #include <thread>
@@ -20,7 +21,9 @@
 // either: it is read again when asked for.
 class StoredPlaylistPrefetch {
 public:
-    explicit StoredPlaylistPrefetch(QString listFileName);
+    // afterTakingIn runs on the thread once the file's bytes are taken in and before they are
+    // split: tests change the file there, at the moment a change would do harm.
+    explicit StoredPlaylistPrefetch(QString listFileName, std::function<void()> afterTakingIn = {});
     // Waits for the thread when the list was never taken.
     ~StoredPlaylistPrefetch();
 

@@ -6,6 +6,7 @@
 #include "playback/cls_music.h"
 #include "playlist/stored_playlist.h"
 #include "support/form_harness.h"
+#include "support/full_disk.h"
 #include "support/special_files.h"
 #include "support/unprivileged_run.h"
 
@@ -428,6 +429,40 @@ private Q_SLOTS:
                  QStringList{reportText(QStringLiteral("Path/File access error"),
                                         QStringLiteral("Form_QueryUnload"), 118)});
         QVERIFY(form.Ended());
+    }
+
+    // Closing with the settings folder on a full disk: the store is refused and reported as
+    // every refused store is, and the list stored before stays on disk byte for byte.
+    void closingOnAFullDiskKeepsTheStoredList()
+    {
+        FullDisk disk;
+        if (!disk.mounted()) {
+            QSKIP(qPrintable(disk.problem()));
+        }
+        const QString settingsPath = disk.filePath(QStringLiteral("Quennet.ini"));
+        const QString listPath = disk.filePath(QStringLiteral("Quennet-Files.txt"));
+        const QString stored =
+            QStringLiteral("/m/a.flac") + sep + QStringLiteral("/m/b.flac") + sep;
+        SettingsStore(settingsPath).writeList(stored);
+        FormHarness harness;
+        harness.settings = std::make_unique<SettingsStore>(settingsPath);
+        Form1 &form = harness.form();
+        form.Form_Load();
+        form.Timer1->stop(); // the message pump is not what this test is about
+        QCOMPARE(form.ListView1->Texts().size(), 2);
+        const QByteArray settingsBefore = fileBytes(settingsPath);
+        QVERIFY(settingsBefore.contains("Option1=1"));
+
+        QVERIFY(disk.fill());
+        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
+        form.Form_QueryUnload();
+
+        QCOMPARE(harness.messages.texts(),
+                 QStringList{reportText(QStringLiteral("Path/File access error"),
+                                        QStringLiteral("Form_QueryUnload"), 118)});
+        QVERIFY(form.Ended());
+        QCOMPARE(fileBytes(listPath), stored.toUtf8());
+        QCOMPARE(fileBytes(settingsPath), settingsBefore);
     }
 
     // A change to the list reaches the store a few seconds later, without a close.

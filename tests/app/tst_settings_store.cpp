@@ -1,5 +1,6 @@
 #include "app/settings_store.h"
 #include "core/app_error.h"
+#include "support/full_disk.h"
 #include "support/special_files.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -246,6 +248,73 @@ private Q_SLOTS:
         writeFile(folder, "now a file");
         QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::volumeLevel, QStringLiteral("20")));
         QVERIFY_THROWS_EXCEPTION(AppError, store.write(keys::volumeLevel, QStringLiteral("21")));
+    }
+
+    // A store on a full disk is refused as every refused store is, whether the disk refuses
+    // the write or only the sync, and the file it was to replace keeps its bytes, with nothing
+    // left beside it. Once there is room again, the refused value goes to disk with the next
+    // store.
+    void storeOnAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<FullDisk::Refuses>("refuses");
+        for (const char *which : {"list", "settings"}) {
+            QTest::addRow("%s, the write refused", which)
+                << QString::fromLatin1(which) << FullDisk::Refuses::Writes;
+            QTest::addRow("%s, the sync refused", which)
+                << QString::fromLatin1(which) << FullDisk::Refuses::Syncs;
+        }
+    }
+
+    void storeOnAFullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, which);
+        QFETCH(FullDisk::Refuses, refuses);
+        FullDisk disk(refuses);
+        if (!disk.mounted()) {
+            QSKIP(qPrintable(disk.problem()));
+        }
+        const QString path = disk.filePath(QStringLiteral("Quennet.ini"));
+        const QString list =
+            QStringLiteral("/music/one.flac||MySeparator12||/music/two.flac||MySeparator12||");
+        {
+            SettingsStore store(path);
+            store.writeList(list);
+            store.write(keys::option1, QStringLiteral("1"));
+            store.write(keys::volumeLevel, QStringLiteral("50"));
+        }
+        const QString listPath = disk.filePath(QStringLiteral("Quennet-Files.txt"));
+        const QByteArray iniBefore = readFile(path);
+        const QByteArray listBefore = readFile(listPath);
+        QVERIFY(iniBefore.contains("Volume%20Level=50"));
+        QCOMPARE(listBefore, list.toUtf8());
+
+        SettingsStore store(path);
+        QVERIFY(disk.fill());
+        const QString longer = list + QStringLiteral("/music/three.flac||MySeparator12||");
+        const auto storeMore = [&] {
+            if (which == QStringLiteral("list")) {
+                store.writeList(longer);
+            } else {
+                store.write(keys::volumeLevel, QStringLiteral("77"));
+            }
+        };
+        QCOMPARE(descriptionOf(storeMore), errors::fileAccessError);
+        QCOMPARE(readFile(path), iniBefore);
+        QCOMPARE(readFile(listPath), listBefore);
+        QCOMPARE(QDir(disk.path())
+                     .entryList({QStringLiteral("Quennet*")},
+                                QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("Quennet-Files.txt"), QStringLiteral("Quennet.ini")}));
+
+        QVERIFY(disk.makeRoom());
+        if (which == QStringLiteral("list")) {
+            store.writeList(longer);
+            QCOMPARE(readFile(listPath), longer.toUtf8());
+        } else {
+            store.write(keys::option2, QStringLiteral("0"));
+            QCOMPARE(SettingsStore(path).read(keys::volumeLevel), QStringLiteral("77"));
+        }
     }
 
     // The list has a file of its own: other writes do not carry it along.

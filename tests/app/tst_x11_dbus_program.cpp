@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,13 +23,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <array>
+#include <optional>
 
 namespace {
 
 const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QByteArray windowTitle = "Brisvane Software";
+// The title of the program's plain message boxes.
+const QByteArray boxTitle = "Brisvane";
 constexpr int answeredWithinMs = 10000;
+// A second start waits that long for the running copy to take its files.
+constexpr int handOverTimeoutMs = 10000;
 constexpr int secondStartEndsWithinMs = 2000;
 
 // playerctl on the suite's bus, speaking to this player only; its printed answer.
@@ -117,6 +124,94 @@ public Q_SLOTS:
         changed.value(QStringLiteral("Metadata")).value<QDBusArgument>() >> metadata;
         urls.append(metadata.value(QStringLiteral("xesam:url")).toString());
     }
+};
+
+// An object on the bus that takes every call and never answers: a running copy that hangs.
+class SilentObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+};
+
+// Something other than the player that holds the player's name on the suite's bus, for as long
+// as it lives: with no object at the player's path (a call is refused at once), or with one
+// that never answers.
+class NameHolder {
+public:
+    explicit NameHolder(bool answersAtAll)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
+    {
+        if (!answersAtAll) {
+            bus_.registerVirtualObject(objectPath, &silent_);
+        }
+        holds_ = bus_.registerService(busName);
+    }
+    ~NameHolder()
+    {
+        bus_.unregisterService(busName);
+        bus_.unregisterObject(objectPath);
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+    NameHolder(const NameHolder &) = delete;
+    NameHolder &operator=(const NameHolder &) = delete;
+
+    [[nodiscard]] bool holds() const { return holds_; }
+
+private:
+    static inline const QString connectionName = QStringLiteral("name holder");
+    SilentObject silent_;
+    QDBusConnection bus_;
+    bool holds_ = false;
+};
+
+// A session bus of the test's own whose policy refuses the player's name to everyone.
+class BusRefusingTheName {
+public:
+    BusRefusingTheName()
+    {
+        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write(QStringLiteral(
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                       "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                       "busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                       "<auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                       "<deny own=\"%2\"/></policy></busconfig>\n")
+                       .arg(folder_.path(), busName)
+                       .toUtf8());
+        file.close();
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        while (!address_.endsWith(QLatin1Char('\n')) && daemon_.waitForReadyRead(10000)) {
+            address_ += QString::fromLocal8Bit(daemon_.readAllStandardOutput());
+        }
+        address_ = address_.trimmed();
+    }
+    ~BusRefusingTheName()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+    BusRefusingTheName(const BusRefusingTheName &) = delete;
+    BusRefusingTheName &operator=(const BusRefusingTheName &) = delete;
+
+    // Empty when the bus did not start.
+    [[nodiscard]] const QString &address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
 };
 
 } // namespace
@@ -455,13 +550,24 @@ private Q_SLOTS:
         QCOMPARE(storedList(config.path()), (QStringList{tracks_.at(0), tracks_.at(2)}));
     }
 
-    // The name is held by something that does not take files: the start says so and ends,
-    // rather than running as a second player beside it.
+    // The name is held by something that does not take the files: it refuses the call, or
+    // it hangs and never answers. The start tells the user in a box that the player is
+    // already running and that the file was not added, and ends, rather than running as a
+    // second player beside it.
+    void nameHeldByOneThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<bool>("answersAtAll");
+        QTest::newRow("refuses the call") << true;
+        QTest::newRow("never answers") << false;
+    }
+
     void nameHeldByOneThatDoesNotAnswer()
     {
-        QDBusConnection squatter =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
-        QVERIFY(squatter.registerService(busName));
+        QFETCH(bool, answersAtAll);
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        const NameHolder holder(answersAtAll);
+        QVERIFY(holder.holds());
         QTemporaryDir config;
         ProgramRun run = X11ProgramRun(config.path());
         run.onTheTestsBus = true;
@@ -469,16 +575,107 @@ private Q_SLOTS:
         run.arguments = QStringList{tracks_.at(0)};
         QProcess program;
         StartProgram(program, run);
+        QVERIFY(program.waitForStarted(answeredWithinMs));
+
+        std::uint32_t box = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((box = x11.shownWindowOf(program.processId(), boxTitle)) != 0,
+                                 handOverTimeoutMs + answeredWithinMs);
+        QVERIFY(x11.requestClose(box));
         QVERIFY(program.waitForFinished(answeredWithinMs));
-        squatter.unregisterService(busName);
-        QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         const QString said = QString::fromLocal8Bit(program.readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("brisvane: the running player did not answer")),
+        QVERIFY2(said.contains(QStringLiteral("brisvane: Brisvane Software is already running, "
+                                              "but it did not answer.")) &&
+                     said.contains(tracks_.at(0)),
                  qPrintable(said));
         QCOMPARE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
+    }
+
+    // Two starts at once, each with a file, where no session bus joins them: none at all, an
+    // address where no bus answers, or a bus that refuses the player's name. One runs; the
+    // other tells the user in a box that the player is already running and that its file was
+    // not added, and ends. (Where the system starts a bus for a program without one, the second
+    // hands its file over instead.) Nothing is lost either way: the list stored at the end
+    // holds what the running one was given, and every other file was handed over or named.
+    void twoStartsWithoutACommonBus_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::newRow("no bus address") << QStringLiteral("unset");
+        QTest::newRow("no bus at the address") << QStringLiteral("nowhere");
+        QTest::newRow("a bus that refuses the name") << QStringLiteral("refusing");
+    }
+
+    void twoStartsWithoutACommonBus()
+    {
+        QFETCH(QString, bus);
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        std::optional<BusRefusingTheName> refusing;
+        QTemporaryDir config;
+        ProgramRun run = X11ProgramRun(config.path());
+        run.captureErrors = true;
+        if (bus == QStringLiteral("unset")) {
+            run.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
+        } else if (bus == QStringLiteral("refusing")) {
+            refusing.emplace();
+            QVERIFY(!refusing->address().isEmpty());
+            run.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), refusing->address());
+        }
+        std::array<QProcess, 2> programs;
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            run.arguments = QStringList{tracks_.at(static_cast<qsizetype>(i))};
+            StartProgram(programs.at(i), run);
+        }
+        for (QProcess &program : programs) {
+            QVERIFY(program.waitForStarted(answeredWithinMs));
+        }
+
+        // One of them shows a box, or ends having handed its file over.
+        std::uint32_t box = 0;
+        std::size_t second = 0;
+        const auto secondDone = [&] {
+            for (second = 0; second < programs.size(); ++second) {
+                box = x11.shownWindowOf(programs.at(second).processId(), boxTitle);
+                if (box != 0 || programs.at(second).state() == QProcess::NotRunning) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(secondDone(), 2 * answeredWithinMs);
+        QProcess &running = programs.at(1 - second);
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(running.processId(), windowTitle)) != 0, answeredWithinMs);
+        QCOMPARE(x11.shownWindowOf(programs.at(second).processId(), windowTitle), 0U);
+
+        if (box != 0) {
+            QVERIFY(x11.requestClose(box));
+        }
+        QVERIFY(programs.at(second).waitForFinished(answeredWithinMs));
+        QCOMPARE(programs.at(second).exitStatus(), QProcess::NormalExit);
+        const QString said = QString::fromLocal8Bit(programs.at(second).readAllStandardError());
+        QStringList stored{tracks_.at(static_cast<qsizetype>(1 - second))};
+        if (box != 0) {
+            QCOMPARE(programs.at(second).exitCode(), 1);
+            QVERIFY2(said.contains(QStringLiteral("brisvane: Brisvane Software is already "
+                                                  "running, and this start cannot reach it.")) &&
+                         said.contains(tracks_.at(static_cast<qsizetype>(second))),
+                     qPrintable(said));
+        } else {
+            QCOMPARE(programs.at(second).exitCode(), 0);
+            stored.append(tracks_.at(static_cast<qsizetype>(second)));
+        }
+
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(running.waitForFinished(answeredWithinMs));
+        QCOMPARE(running.exitCode(), 0);
+        QStringList onDisk = storedList(config.path());
+        onDisk.sort();
+        stored.sort();
+        QCOMPARE(onDisk, stored);
     }
 
     // A second start without files brings back the window hidden in the notification area.

@@ -190,6 +190,47 @@ private Q_SLOTS:
         QVERIFY(!prefetch.take().has_value()); // taken once only
     }
 
+    // A list file cut short in place (by hand, by another program) while the thread reads it
+    // gives the list as the file now holds it, or nothing so that the start-up reads the store
+    // again; never a crash.
+    void prefetchOfAFileCutShortWhileRead_data()
+    {
+        QTest::addColumn<qint64>("cutTo");
+        QTest::newRow("cut to 1,000 bytes") << qint64(1000);
+        QTest::newRow("cut to nothing") << qint64(0);
+    }
+
+    void prefetchOfAFileCutShortWhileRead()
+    {
+        QFETCH(qint64, cutTo);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("list.txt"));
+        QStringList paths;
+        for (int i = 0; i < 30000; ++i) {
+            paths.append(QStringLiteral("/music/album %1/track %2.flac").arg(i % 40).arg(i));
+        }
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray bytes = JoinStoredPlaylist(paths).toUtf8();
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        bool cut = false;
+        std::optional<StoredPlaylistEntries> taken;
+        {
+            StoredPlaylistPrefetch prefetch(path, [&] { cut = QFile::resize(path, cutTo); });
+            taken = prefetch.take();
+        }
+        QVERIFY(cut);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList now = ReadStoredPlaylistUtf8(file.readAll()).entries;
+        if (taken) {
+            QCOMPARE(taken->entries, now);
+        }
+    }
+
     // The thread never waits on a FIFO nor reads a device or a folder: there is nothing read
     // ahead, and the start-up asks the store, which tells what is wrong.
     void prefetchLeavesOtherKindsAlone_data()
