@@ -5,8 +5,8 @@
 #include "core/log.h"
 #include "playback/cls_music.h"
 #include "playlist/add_folder.h"
+#include "playlist/adding.h"
 #include "playlist/playlist_scan.h"
-#include "playlist/stored_playlist.h"
 
 #include <QLoggingCategory>
 #include <QRadioButton>
@@ -18,6 +18,8 @@ Q_LOGGING_CATEGORY(lcControls, "brisvane.controls")
 namespace {
 
 const QString flacPattern = QStringLiteral("*.flac");
+// Enough of a path that was left out to tell which it was.
+constexpr qsizetype loggedPathLength = 200;
 constexpr double usPerSecond = 1e6;
 
 qint64 toUs(double seconds)
@@ -124,11 +126,11 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
         if (form_.Ended()) {
             return;
         }
-        // As a drop leaves it out: a name holding the stored list's separator would come back
-        // split in two.
-        if (!CanBeStoredInPlaylist(path)) {
+        // As a drop leaves it out: a relative path, a control character, a name longer than
+        // a path can be or one holding the stored list's separator.
+        if (!IsTrackPathFromOutside(path)) {
             Log::failure(lcControls())
-                << "left out, its name cannot be stored in the list:" << path;
+                << "left out, it cannot be a track of the list:" << path.left(loggedPathLength);
             continue;
         }
         if (IsFolder(path).value_or(false)) {

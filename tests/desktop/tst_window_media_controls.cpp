@@ -332,6 +332,39 @@ private Q_SLOTS:
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
+    // What cannot be a track of the list is left out of what is opened (the command line, a
+    // second start): nothing is added for it and nothing plays, whatever the working folder.
+    void openLeavesOutWhatCannotBeATrack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative") << QStringLiteral("t2.flac");
+        QTest::newRow("relative with a dot") << QStringLiteral("./t2.flac");
+        QTest::newRow("NUL, then a way to another file")
+            << tracks_.at(1) + QChar(0) + QStringLiteral("/../t3.flac");
+        QTest::newRow("line feed") << dir_.filePath(QStringLiteral("a\nb.flac"));
+        QTest::newRow("longer than a path can be")
+            << dir_.filePath(QString(100000, QLatin1Char('a')));
+    }
+
+    void openLeavesOutWhatCannotBeATrack()
+    {
+        QFETCH(QString, path);
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, {tracks_.at(0)});
+        WindowMediaControls controls(form);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        PumpScript script;
+        script.step(QStringLiteral("open"), [&] { controls.open({path}); })
+            .holds(
+                QStringLiteral("nothing plays"), [&] { return playing(form).isEmpty(); }, 200);
+        runInThePump(form, script);
+        QDir::setCurrent(before);
+        QCOMPARE(form.ListView1->Texts(), QStringList{tracks_.at(0)});
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
     // Quit ends the program as closing the window does: the list is stored.
     void quitStoresTheList()
     {
