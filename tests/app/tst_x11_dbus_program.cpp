@@ -5,6 +5,7 @@
 // window's map state on the X server.
 #include "app/settings_store.h"
 #include "playlist/stored_playlist.h"
+#include "support/file_writes.h"
 #include "support/flac_fixture.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
@@ -13,6 +14,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,14 +24,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
 const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QByteArray windowTitle = "Brisvane Software";
+// The title of the player's message boxes: the application title.
+const QByteArray boxTitle = "Brisvane";
 constexpr int answeredWithinMs = 10000;
 constexpr int secondStartEndsWithinMs = 2000;
+// A window that has not answered the window manager's ping for this long is one the desktop
+// offers to kill; the player's own goal is far below it (bench/desktop_flood.sh).
+constexpr int unresponsiveAfterMs = 1000;
+// A Quit ends the program this soon after it was answered, whatever was asked before it.
+constexpr int quitEndsWithinMs = 3000;
 
 // playerctl on the suite's bus, speaking to this player only; its printed answer.
 QString playerctl(const QStringList &arguments)
@@ -65,6 +76,61 @@ QString storedSetting(const QString &configHome, const QString &key)
 QStringList storedList(const QString &configHome)
 {
     return SettingsStore(ProgramSettingsPath(configHome)).readList().entries;
+}
+
+QDBusMessage playerCall(const QString &interface, const QString &method,
+                        const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
+    call.setArguments(arguments);
+    return call;
+}
+
+QDBusMessage volumeSet(double volume)
+{
+    return playerCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                      {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Volume"),
+                       QVariant::fromValue(QDBusVariant(volume))});
+}
+
+QDBusMessage transportCall(const QString &method, const QVariantList &arguments = {})
+{
+    return playerCall(QStringLiteral("org.mpris.MediaPlayer2.Player"), method, arguments);
+}
+
+// Sends the calls all at once, as a desktop or a script does that does not wait for answers.
+QList<QDBusPendingCall> flood(const QList<QDBusMessage> &calls)
+{
+    QList<QDBusPendingCall> pending;
+    pending.reserve(calls.size());
+    for (const QDBusMessage &call : calls) {
+        pending.append(QDBusConnection::sessionBus().asyncCall(call, 60000));
+    }
+    return pending;
+}
+
+bool allAnswered(const QList<QDBusPendingCall> &pending)
+{
+    return std::all_of(pending.cbegin(), pending.cend(),
+                       [](const QDBusPendingCall &call) { return call.isFinished(); });
+}
+
+// Pings the window again and again until every call has its answer: the longest wait for the
+// window's answer, in milliseconds (timeoutMs when it did not answer at all).
+qint64 longestPingWhile(X11OtherClient &x11, std::uint32_t window,
+                        const QList<QDBusPendingCall> &pending, int timeoutMs)
+{
+    qint64 longest = 0;
+    QElapsedTimer overall;
+    overall.start();
+    while (!allAnswered(pending) && overall.elapsed() < timeoutMs) {
+        QElapsedTimer ping;
+        ping.start();
+        const bool answered = x11.answersPing(window, timeoutMs);
+        longest = std::max(longest, answered ? ping.elapsed() : qint64(timeoutMs));
+        QCoreApplication::processEvents();
+    }
+    return longest;
 }
 
 // The track changes that the player's object tells the bus (PropertiesChanged with Metadata).
@@ -280,6 +346,150 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // Ten thousand volume changes sent at once (a script, a stuck key): the window keeps
+    // answering the window manager, the settings file is written a few times a second, the last
+    // value reaches it, and a value set just before the program is asked to quit is stored.
+    void aFloodOfVolumeChangesKeepsTheWindowAnswering()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), tracks_.mid(0, 3)));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        FileWrites writes(ProgramSettingsPath(config.path()));
+        QVERIFY(writes.ok());
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<QDBusMessage> calls;
+        for (int i = 0; i < 10000; ++i) {
+            calls.append(volumeSet((i % 100) / 100.0));
+        }
+        const QList<QDBusPendingCall> pending = flood(calls);
+        const qint64 longestPing = longestPingWhile(x11, window, pending, 60000);
+        QVERIFY(allAnswered(pending));
+        qInfo() << "10,000 volume changes answered in" << clock.elapsed()
+                << "ms; the longest wait for the window's answer:" << longestPing << "ms";
+        QVERIFY2(longestPing < unresponsiveAfterMs, qPrintable(QString::number(longestPing)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::volumeLevel),
+                                  QStringLiteral("99"), answeredWithinMs);
+        const int written = writes.count();
+        QVERIFY2(
+            written <= 2 + clock.elapsed() / 250,
+            qPrintable(QStringLiteral("%1 writes in %2 ms").arg(written).arg(clock.elapsed())));
+        QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.99);
+
+        const QList<QDBusPendingCall> last = flood({volumeSet(0.41), volumeSet(0.42)});
+        const QDBusMessage quit = QDBusConnection::sessionBus().call(
+            playerCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
+            QDBus::Block, answeredWithinMs);
+        QCOMPARE(quit.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedSetting(config.path(), keys::volumeLevel), QStringLiteral("42"));
+    }
+
+    // Ten thousand seeks and a thousand Next sent at once: the window keeps answering, and the
+    // skipping ends with the calls; ten thousand PlayPause do not hold up a Quit sent behind them.
+    void aFloodOfTransportCallsEndsWithTheCalls()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), tracks_));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        playerctl({QStringLiteral("play")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+        MetadataChanges changes;
+
+        QList<QDBusMessage> seeks;
+        for (int i = 0; i < 10000; ++i) {
+            seeks.append(transportCall(QStringLiteral("Seek"),
+                                       {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
+        }
+        const QList<QDBusPendingCall> seeking = flood(seeks);
+        const qint64 longestPingSeeking = longestPingWhile(x11, window, seeking, 60000);
+        QVERIFY(allAnswered(seeking));
+        qInfo() << "10,000 Seek: the longest wait for the window's answer:" << longestPingSeeking
+                << "ms";
+        QVERIFY2(longestPingSeeking < unresponsiveAfterMs,
+                 qPrintable(QString::number(longestPingSeeking)));
+
+        const QList<QDBusPendingCall> skips =
+            flood(QList<QDBusMessage>(1000, transportCall(QStringLiteral("Next"))));
+        const qint64 longestPing = longestPingWhile(x11, window, skips, 60000);
+        QVERIFY(allAnswered(skips));
+        qInfo() << "1,000 Next: the longest wait for the window's answer:" << longestPing << "ms";
+        QVERIFY2(longestPing < unresponsiveAfterMs, qPrintable(QString::number(longestPing)));
+        // After the last answer, at most the skip that was waiting then.
+        const qsizetype toldByThen = changes.urls.size();
+        QTest::qWait(2000);
+        QVERIFY2(changes.urls.size() - toldByThen <= 1,
+                 qPrintable(QStringLiteral("%1 more tracks after the calls ended")
+                                .arg(changes.urls.size() - toldByThen)));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        const QList<QDBusPendingCall> toggles =
+            flood(QList<QDBusMessage>(10000, transportCall(QStringLiteral("PlayPause"))));
+        const QDBusMessage quit = QDBusConnection::sessionBus().call(
+            playerCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
+            QDBus::Block, 60000);
+        QCOMPARE(quit.type(), QDBusMessage::ReplyMessage);
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        qInfo() << "ended" << sinceQuit.elapsed() << "ms after the Quit behind 10,000 PlayPause";
+        QVERIFY2(sinceQuit.elapsed() < quitEndsWithinMs,
+                 qPrintable(QString::number(sinceQuit.elapsed())));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // Fifty Next on an empty list: one "No files added." box, not fifty in a row, and once it
+    // is answered the close button ends the program.
+    void aFloodOnAnEmptyListShowsOneBox()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        QVERIFY(startPlayer(program, config.path(), {}));
+        std::uint32_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+
+        const QList<QDBusPendingCall> skips =
+            flood(QList<QDBusMessage>(50, transportCall(QStringLiteral("Next"))));
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(skips), answeredWithinMs);
+        // Every box shown, each closed as the user closes it, until none has come for a while.
+        QSet<std::uint32_t> boxes;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 2000) {
+            const std::uint32_t box = x11.shownWindowOf(program.processId(), boxTitle);
+            if (box != 0 && !boxes.contains(box)) {
+                boxes.insert(box);
+                quiet.restart();
+            }
+            if (box != 0) {
+                QVERIFY(x11.requestClose(box));
+            }
+            QTest::qWait(50);
+        }
+        QCOMPARE(boxes.size(), 1);
+
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
     }
 
     // A track that follows the last by itself (handed over ahead, with no silence between
