@@ -19,6 +19,7 @@ add_executable(process_cpu "${CMAKE_CURRENT_SOURCE_DIR}/process_cpu.cpp")
 # It pings and counts writes with the helpers the tests use for the same.
 add_executable(desktop_flood "${CMAKE_CURRENT_SOURCE_DIR}/desktop_flood.cpp"
   "${CMAKE_SOURCE_DIR}/tests/support/x11_other_client.cpp"
-  "${CMAKE_SOURCE_DIR}/tests/support/file_writes.cpp")
+  "${CMAKE_SOURCE_DIR}/tests/support/file_writes.cpp"
+  "${CMAKE_SOURCE_DIR}/tests/support/mpris_flood.cpp")
 target_include_directories(desktop_flood PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(desktop_flood PRIVATE Qt6::DBus X11::xcb)

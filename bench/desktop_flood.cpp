@@ -7,42 +7,25 @@
 // Usage: desktop_flood PID WINDOW SETTINGS_FILE   (started by bench/desktop_flood.sh, on the
 // player's display and session bus; the player plays a list of long tracks)
 #include "support/file_writes.h"
+#include "support/mpris_flood.h"
 #include "support/x11_other_client.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-#include <algorithm>
 #include <cstdio>
 #include <sys/types.h>
 
 namespace {
 
-const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
-const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+using mpris_flood::FloodAndPing;
+using mpris_flood::playerCall;
 constexpr int answerTimeoutMs = 120000;
-
-QDBusMessage playerCall(const QString &interface, const QString &method,
-                        const QVariantList &arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
-    call.setArguments(arguments);
-    return call;
-}
-
-QDBusMessage volumeSet(double volume)
-{
-    return playerCall(
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-        {playerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(volume))});
-}
 
 // The player's resident memory in KiB.
 long residentKiB(qint64 pid)
@@ -71,42 +54,11 @@ bool running(qint64 pid)
     return state < line.size() && line.at(state) != 'Z';
 }
 
-struct FloodResult {
-    qint64 answeredMs = 0;
-    qint64 longestPingMs = 0;
-};
-
-// Sends every call at once and pings the window until all are answered.
-FloodResult flood(const QList<QDBusMessage> &calls, X11OtherClient &x11, std::uint32_t window)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QList<QDBusPendingCall> pending;
-    for (const QDBusMessage &call : calls) {
-        pending.append(QDBusConnection::sessionBus().asyncCall(call, answerTimeoutMs));
-    }
-    const auto answered = [&pending] {
-        return std::all_of(pending.cbegin(), pending.cend(),
-                           [](const QDBusPendingCall &call) { return call.isFinished(); });
-    };
-    FloodResult result;
-    while (!answered() && clock.elapsed() < answerTimeoutMs) {
-        QElapsedTimer ping;
-        ping.start();
-        const bool pong = x11.answersPing(window, answerTimeoutMs);
-        result.longestPingMs =
-            std::max(result.longestPingMs, pong ? ping.elapsed() : qint64(answerTimeoutMs));
-        QCoreApplication::processEvents();
-    }
-    result.answeredMs = clock.elapsed();
-    return result;
-}
-
 QString trackUrl()
 {
     const QDBusMessage reply = QDBusConnection::sessionBus().call(
         playerCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                   {playerInterface, QStringLiteral("Metadata")}),
+                   {mpris_flood::playerInterface, QStringLiteral("Metadata")}),
         QDBus::Block, answerTimeoutMs);
     const QVariantMap metadata =
         qdbus_cast<QVariantMap>(reply.arguments().value(0).value<QDBusVariant>().variant());
@@ -132,11 +84,11 @@ int main(int argc, char *argv[])
 
     QList<QDBusMessage> volumes;
     for (int i = 0; i < 10000; ++i) {
-        volumes.append(volumeSet((i % 100) / 100.0));
+        volumes.append(mpris_flood::volumeSet((i % 100) / 100.0));
     }
     const long memoryBefore = residentKiB(pid);
     FileWrites writes(QString::fromLocal8Bit(argv[3]));
-    const FloodResult volume = flood(volumes, x11, window);
+    const mpris_flood::FloodResult volume = FloodAndPing(volumes, x11, window, answerTimeoutMs);
     // The last value waits at most one store interval.
     QThread::msleep(500);
     std::printf("10,000 Volume sets:   answered in %6lld ms, longest ping %5lld ms, settings "
@@ -146,16 +98,16 @@ int main(int argc, char *argv[])
 
     QList<QDBusMessage> seeks;
     for (int i = 0; i < 10000; ++i) {
-        seeks.append(playerCall(playerInterface, QStringLiteral("Seek"),
-                                {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
+        seeks.append(mpris_flood::transportCall(QStringLiteral("Seek"),
+                                                {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
     }
-    const FloodResult seek = flood(seeks, x11, window);
+    const mpris_flood::FloodResult seek = FloodAndPing(seeks, x11, window, answerTimeoutMs);
     std::printf("10,000 Seek:          answered in %6lld ms, longest ping %5lld ms\n",
                 seek.answeredMs, seek.longestPingMs);
 
-    const FloodResult skips =
-        flood(QList<QDBusMessage>(1000, playerCall(playerInterface, QStringLiteral("Next"))), x11,
-              window);
+    const mpris_flood::FloodResult skips =
+        FloodAndPing(QList<QDBusMessage>(1000, mpris_flood::transportCall(QStringLiteral("Next"))),
+                     x11, window, answerTimeoutMs);
     // Tracks that still follow once every call was answered.
     int laterTracks = 0;
     QString shown = trackUrl();
@@ -172,11 +124,10 @@ int main(int argc, char *argv[])
                 skips.answeredMs, skips.longestPingMs, laterTracks);
 
     for (int i = 0; i < 10000; ++i) {
-        QDBusConnection::sessionBus().send(
-            playerCall(playerInterface, QStringLiteral("PlayPause")));
+        QDBusConnection::sessionBus().send(mpris_flood::transportCall(QStringLiteral("PlayPause")));
     }
     const QDBusMessage quit = QDBusConnection::sessionBus().call(
-        playerCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")), QDBus::Block,
+        playerCall(mpris_flood::rootInterface, QStringLiteral("Quit")), QDBus::Block,
         answerTimeoutMs);
     QElapsedTimer ending;
     ending.start();

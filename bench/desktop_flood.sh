@@ -32,23 +32,9 @@ if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
 fi
 player="$build/src/brisvane"
 
-work=$(mktemp -d)
-export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# shellcheck source=bench/private-sound-server.sh
-. "$root/bench/private-sound-server.sh"
-
-player_pid=""
-finish() {
-  if [ -n "$player_pid" ]; then kill "$player_pid" 2>/dev/null || true; fi
-  stop_private_sound_server
-  rm -rf "$work"
-}
-trap finish EXIT
-
-start_private_sound_server "$work"
+# shellcheck source=bench/player-session.sh
+. "$root/bench/player-session.sh"
+start_player_session "$root"
 
 # Three tracks of two minutes, longer than the whole run, in the stored list, played in order.
 list=""

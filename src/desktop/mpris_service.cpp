@@ -462,7 +462,8 @@ void InstanceAdaptor::Open(const QStringList &paths)
         return;
     }
     // A second start sends absolute paths; anything else has no folder to be taken against,
-    // and what cannot be a track (a NUL in it, longer than a path can be) is left out as well.
+    // and what cannot be a track (a control character in it, longer than a path can be) is
+    // left out as well.
     QStringList tracks;
     for (const QString &path : paths) {
         if (IsTrackPathFromOutside(path)) {

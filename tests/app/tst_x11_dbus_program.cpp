@@ -7,6 +7,7 @@
 #include "playlist/stored_playlist.h"
 #include "support/file_writes.h"
 #include "support/flac_fixture.h"
+#include "support/mpris_flood.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
 
@@ -14,8 +15,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <algorithm>
 
 namespace {
 
@@ -40,6 +38,8 @@ constexpr int secondStartEndsWithinMs = 2000;
 constexpr int unresponsiveAfterMs = 1000;
 // A Quit ends the program this soon after it was answered, whatever was asked before it.
 constexpr int quitEndsWithinMs = 3000;
+// The bound of the waits for a flood of calls to be answered: a bound, not a goal.
+constexpr int floodAnsweredWithinMs = 60000;
 
 // playerctl on the suite's bus, speaking to this player only; its printed answer.
 QString playerctl(const QStringList &arguments)
@@ -76,61 +76,6 @@ QString storedSetting(const QString &configHome, const QString &key)
 QStringList storedList(const QString &configHome)
 {
     return SettingsStore(ProgramSettingsPath(configHome)).readList().entries;
-}
-
-QDBusMessage playerCall(const QString &interface, const QString &method,
-                        const QVariantList &arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
-    call.setArguments(arguments);
-    return call;
-}
-
-QDBusMessage volumeSet(double volume)
-{
-    return playerCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                      {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Volume"),
-                       QVariant::fromValue(QDBusVariant(volume))});
-}
-
-QDBusMessage transportCall(const QString &method, const QVariantList &arguments = {})
-{
-    return playerCall(QStringLiteral("org.mpris.MediaPlayer2.Player"), method, arguments);
-}
-
-// Sends the calls all at once, as a desktop or a script does that does not wait for answers.
-QList<QDBusPendingCall> flood(const QList<QDBusMessage> &calls)
-{
-    QList<QDBusPendingCall> pending;
-    pending.reserve(calls.size());
-    for (const QDBusMessage &call : calls) {
-        pending.append(QDBusConnection::sessionBus().asyncCall(call, 60000));
-    }
-    return pending;
-}
-
-bool allAnswered(const QList<QDBusPendingCall> &pending)
-{
-    return std::all_of(pending.cbegin(), pending.cend(),
-                       [](const QDBusPendingCall &call) { return call.isFinished(); });
-}
-
-// Pings the window again and again until every call has its answer: the longest wait for the
-// window's answer, in milliseconds (timeoutMs when it did not answer at all).
-qint64 longestPingWhile(X11OtherClient &x11, std::uint32_t window,
-                        const QList<QDBusPendingCall> &pending, int timeoutMs)
-{
-    qint64 longest = 0;
-    QElapsedTimer overall;
-    overall.start();
-    while (!allAnswered(pending) && overall.elapsed() < timeoutMs) {
-        QElapsedTimer ping;
-        ping.start();
-        const bool answered = x11.answersPing(window, timeoutMs);
-        longest = std::max(longest, answered ? ping.elapsed() : qint64(timeoutMs));
-        QCoreApplication::processEvents();
-    }
-    return longest;
 }
 
 // The track changes that the player's object tells the bus (PropertiesChanged with Metadata).
@@ -204,6 +149,34 @@ private:
                 program.waitForFinished(5000);
             }
         }
+    }
+
+    // startPlayer, then the window once the window manager shows it (0 when it does not).
+    std::uint32_t startShownPlayer(X11OtherClient &x11, QProcess &program,
+                                   const QTemporaryDir &config, const QStringList &list)
+    {
+        std::uint32_t window = 0;
+        const auto shown = [&] {
+            return (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0;
+        };
+        return startPlayer(program, config.path(), list) && QTest::qWaitFor(shown, answeredWithinMs)
+                   ? window
+                   : 0;
+    }
+
+    // Asks the player to quit over the bus and waits for it to end: how long it took after the
+    // Quit was answered, in milliseconds; -1 when it was not answered or the player did not end.
+    static qint64 quitAndWait(QProcess &program, int timeoutMs)
+    {
+        const QDBusMessage quit = QDBusConnection::sessionBus().call(
+            mpris_flood::playerCall(mpris_flood::rootInterface, QStringLiteral("Quit")),
+            QDBus::Block, timeoutMs);
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        if (quit.type() != QDBusMessage::ReplyMessage || !program.waitForFinished(timeoutMs)) {
+            return -1;
+        }
+        return sinceQuit.elapsed();
     }
 
     // A second start, from the folder given, with the arguments given: how long it took to end.
@@ -357,10 +330,8 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        QVERIFY(startPlayer(program, config.path(), tracks_.mid(0, 3)));
-        std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        const std::uint32_t window = startShownPlayer(x11, program, config, tracks_.mid(0, 3));
+        QVERIFY(window != 0);
         FileWrites writes(ProgramSettingsPath(config.path()));
         QVERIFY(writes.ok());
 
@@ -368,14 +339,15 @@ private Q_SLOTS:
         clock.start();
         QList<QDBusMessage> calls;
         for (int i = 0; i < 10000; ++i) {
-            calls.append(volumeSet((i % 100) / 100.0));
+            calls.append(mpris_flood::volumeSet((i % 100) / 100.0));
         }
-        const QList<QDBusPendingCall> pending = flood(calls);
-        const qint64 longestPing = longestPingWhile(x11, window, pending, 60000);
-        QVERIFY(allAnswered(pending));
-        qInfo() << "10,000 volume changes answered in" << clock.elapsed()
-                << "ms; the longest wait for the window's answer:" << longestPing << "ms";
-        QVERIFY2(longestPing < unresponsiveAfterMs, qPrintable(QString::number(longestPing)));
+        const mpris_flood::FloodResult volume =
+            mpris_flood::FloodAndPing(calls, x11, window, floodAnsweredWithinMs);
+        QVERIFY(volume.allAnswered);
+        qInfo() << "10,000 volume changes answered in" << volume.answeredMs
+                << "ms; the longest wait for the window's answer:" << volume.longestPingMs << "ms";
+        QVERIFY2(volume.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(volume.longestPingMs)));
         QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::volumeLevel),
                                   QStringLiteral("99"), answeredWithinMs);
         const int written = writes.count();
@@ -384,12 +356,10 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 writes in %2 ms").arg(written).arg(clock.elapsed())));
         QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.99);
 
-        const QList<QDBusPendingCall> last = flood({volumeSet(0.41), volumeSet(0.42)});
-        const QDBusMessage quit = QDBusConnection::sessionBus().call(
-            playerCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
-            QDBus::Block, answeredWithinMs);
-        QCOMPARE(quit.type(), QDBusMessage::ReplyMessage);
-        QVERIFY(program.waitForFinished(answeredWithinMs));
+        // The last two wait for the store's interval when the Quit behind them comes.
+        QDBusConnection::sessionBus().send(mpris_flood::volumeSet(0.41));
+        QDBusConnection::sessionBus().send(mpris_flood::volumeSet(0.42));
+        QVERIFY(quitAndWait(program, answeredWithinMs) >= 0);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(storedSetting(config.path(), keys::volumeLevel), QStringLiteral("42"));
     }
@@ -402,10 +372,8 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        QVERIFY(startPlayer(program, config.path(), tracks_));
-        std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        const std::uint32_t window = startShownPlayer(x11, program, config, tracks_);
+        QVERIFY(window != 0);
         playerctl({QStringLiteral("play")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
                                   answeredWithinMs);
@@ -413,23 +381,25 @@ private Q_SLOTS:
 
         QList<QDBusMessage> seeks;
         for (int i = 0; i < 10000; ++i) {
-            seeks.append(transportCall(QStringLiteral("Seek"),
-                                       {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
+            seeks.append(mpris_flood::transportCall(QStringLiteral("Seek"),
+                                                    {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
         }
-        const QList<QDBusPendingCall> seeking = flood(seeks);
-        const qint64 longestPingSeeking = longestPingWhile(x11, window, seeking, 60000);
-        QVERIFY(allAnswered(seeking));
-        qInfo() << "10,000 Seek: the longest wait for the window's answer:" << longestPingSeeking
+        const mpris_flood::FloodResult seeking =
+            mpris_flood::FloodAndPing(seeks, x11, window, floodAnsweredWithinMs);
+        QVERIFY(seeking.allAnswered);
+        qInfo() << "10,000 Seek: the longest wait for the window's answer:" << seeking.longestPingMs
                 << "ms";
-        QVERIFY2(longestPingSeeking < unresponsiveAfterMs,
-                 qPrintable(QString::number(longestPingSeeking)));
+        QVERIFY2(seeking.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(seeking.longestPingMs)));
 
-        const QList<QDBusPendingCall> skips =
-            flood(QList<QDBusMessage>(1000, transportCall(QStringLiteral("Next"))));
-        const qint64 longestPing = longestPingWhile(x11, window, skips, 60000);
-        QVERIFY(allAnswered(skips));
-        qInfo() << "1,000 Next: the longest wait for the window's answer:" << longestPing << "ms";
-        QVERIFY2(longestPing < unresponsiveAfterMs, qPrintable(QString::number(longestPing)));
+        const mpris_flood::FloodResult skipping = mpris_flood::FloodAndPing(
+            QList<QDBusMessage>(1000, mpris_flood::transportCall(QStringLiteral("Next"))), x11,
+            window, floodAnsweredWithinMs);
+        QVERIFY(skipping.allAnswered);
+        qInfo() << "1,000 Next: the longest wait for the window's answer:" << skipping.longestPingMs
+                << "ms";
+        QVERIFY2(skipping.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(skipping.longestPingMs)));
         // After the last answer, at most the skip that was waiting then.
         const qsizetype toldByThen = changes.urls.size();
         QTest::qWait(2000);
@@ -438,18 +408,13 @@ private Q_SLOTS:
                                 .arg(changes.urls.size() - toldByThen)));
         QCOMPARE(program.state(), QProcess::Running);
 
-        const QList<QDBusPendingCall> toggles =
-            flood(QList<QDBusMessage>(10000, transportCall(QStringLiteral("PlayPause"))));
-        const QDBusMessage quit = QDBusConnection::sessionBus().call(
-            playerCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
-            QDBus::Block, 60000);
-        QCOMPARE(quit.type(), QDBusMessage::ReplyMessage);
-        QElapsedTimer sinceQuit;
-        sinceQuit.start();
-        QVERIFY(program.waitForFinished(answeredWithinMs));
-        qInfo() << "ended" << sinceQuit.elapsed() << "ms after the Quit behind 10,000 PlayPause";
-        QVERIFY2(sinceQuit.elapsed() < quitEndsWithinMs,
-                 qPrintable(QString::number(sinceQuit.elapsed())));
+        for (int i = 0; i < 10000; ++i) {
+            QDBusConnection::sessionBus().send(
+                mpris_flood::transportCall(QStringLiteral("PlayPause")));
+        }
+        const qint64 ended = quitAndWait(program, floodAnsweredWithinMs);
+        qInfo() << "ended" << ended << "ms after the Quit behind 10,000 PlayPause";
+        QVERIFY2(ended >= 0 && ended < quitEndsWithinMs, qPrintable(QString::number(ended)));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(storedList(config.path()), tracks_);
     }
@@ -462,19 +427,18 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        QVERIFY(startPlayer(program, config.path(), {}));
-        std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        const std::uint32_t window = startShownPlayer(x11, program, config, {});
+        QVERIFY(window != 0);
 
-        const QList<QDBusPendingCall> skips =
-            flood(QList<QDBusMessage>(50, transportCall(QStringLiteral("Next"))));
-        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(skips), answeredWithinMs);
+        for (int i = 0; i < 50; ++i) {
+            QDBusConnection::sessionBus().send(mpris_flood::transportCall(QStringLiteral("Next")));
+        }
         // Every box shown, each closed as the user closes it, until none has come for a while.
         QSet<std::uint32_t> boxes;
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 2000) {
+        while (quiet.elapsed() < 2000 || boxes.isEmpty()) {
+            QVERIFY2(quiet.elapsed() < answeredWithinMs, "no box was shown");
             const std::uint32_t box = x11.shownWindowOf(program.processId(), boxTitle);
             if (box != 0 && !boxes.contains(box)) {
                 boxes.insert(box);
@@ -627,10 +591,8 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)}));
-        std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        const std::uint32_t window = startShownPlayer(x11, program, config, {tracks_.at(0)});
+        QVERIFY(window != 0);
 
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowminimize"), QString::number(window)});

@@ -76,6 +76,16 @@ private:
     bool *released_;
 };
 
+// A fallback that makes RecordingHotKeys and tells which it made.
+PortalHotKeys::FallbackFactory recordingFallback(RecordingHotKeys *&made, bool *released = nullptr)
+{
+    return [&made, released](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
+        auto keys = std::make_unique<RecordingHotKeys>(std::move(handler), released);
+        made = keys.get();
+        return keys;
+    };
+}
+
 QDBusConnection portalBus()
 {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
@@ -202,11 +212,7 @@ private Q_SLOTS:
         QList<int> pressed;
         PortalHotKeys keys(
             QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
-            [&](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
-                auto made = std::make_unique<RecordingHotKeys>(std::move(handler));
-                x11 = made.get();
-                return made;
-            });
+            recordingFallback(x11));
         QSignalSpy settled(&keys, &PortalHotKeys::settled);
         const int next = keys.addAtom("A00F1");
         const int startStop = keys.addAtom("A00F4");
@@ -251,11 +257,7 @@ private Q_SLOTS:
         QList<int> pressed;
         PortalHotKeys keys(
             QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
-            [&](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
-                auto made = std::make_unique<RecordingHotKeys>(std::move(handler));
-                x11 = made.get();
-                return made;
-            });
+            recordingFallback(x11));
         std::array<int, 5> ids{};
         for (std::size_t i = 0; i < playerKeys.size(); ++i) {
             ids[i] = keys.addAtom(playerKeys[i].name);
@@ -293,11 +295,7 @@ private Q_SLOTS:
         QList<int> pressed;
         PortalHotKeys keys(
             QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
-            [&](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
-                auto made = std::make_unique<RecordingHotKeys>(std::move(handler), &grabsReleased);
-                x11 = made.get();
-                return made;
-            });
+            recordingFallback(x11, &grabsReleased));
         QSignalSpy settled(&keys, &PortalHotKeys::settled);
         const int next = keys.addAtom("A00F1");
         QVERIFY(keys.registerHotKey(next, controlShift, 0x42));
