@@ -13,3 +13,13 @@ target_link_libraries(desktop_pump PRIVATE brisvane_core)
 
 # The processor time of a whole process, ended threads included (bench/desktop_idle.sh).
 add_executable(process_cpu "${CMAKE_CURRENT_SOURCE_DIR}/process_cpu.cpp")
+
+# The player under a flood of calls of the desktop's media controls (bench/desktop_flood.sh):
+# the window's answer to the window manager's ping, the settings file's writes, a Quit behind.
+# It pings and counts writes with the helpers the tests use for the same.
+add_executable(desktop_flood "${CMAKE_CURRENT_SOURCE_DIR}/desktop_flood.cpp"
+  "${CMAKE_SOURCE_DIR}/tests/support/x11_other_client.cpp"
+  "${CMAKE_SOURCE_DIR}/tests/support/file_writes.cpp"
+  "${CMAKE_SOURCE_DIR}/tests/support/mpris_flood.cpp")
+target_include_directories(desktop_flood PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(desktop_flood PRIVATE Qt6::DBus X11::xcb)

@@ -33,23 +33,9 @@ fi
 player="$build/src/brisvane"
 process_cpu="$build/bench/process_cpu"
 
-work=$(mktemp -d)
-export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-# shellcheck source=bench/private-sound-server.sh
-. "$root/bench/private-sound-server.sh"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-player_pid=""
-finish() {
-  if [ -n "$player_pid" ]; then kill "$player_pid" 2>/dev/null || true; fi
-  stop_private_sound_server
-  rm -rf "$work"
-}
-trap finish EXIT
-
-start_private_sound_server "$work"
+# shellcheck source=bench/player-session.sh
+. "$root/bench/player-session.sh"
+start_player_session "$root"
 
 # One track, longer than the measurement, already in the stored list.
 track="$work/tone.flac"

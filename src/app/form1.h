@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/services.h"
+#include "core/message_boxes.h"
 #include "core/texts.h"
 #include "desktop/list_view.h"
 #include "playback/track_choice.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <deque>
@@ -101,9 +103,25 @@ public:
     void ProcessMessages();
     // Queues a hot-key message for the pump (called by the hot keys' backend).
     void PostHotKey(int id);
-    // Queues a request of the desktop's media controls for the pump, as a hot-key message is
-    // queued: it runs between the pump's rounds, never inside a handler that is showing a box.
-    void PostDesktopRequest(std::function<void()> request);
+    // A request of the desktop's media controls (a media key, the shell's sound menu) for the
+    // pump. Desktops send them as fast as keys repeat or a script calls, so they are folded
+    // while they wait: see PostDesktopRequest.
+    struct DesktopRequest {
+        // What the request is. One that comes right behind a waiting one of the same name
+        // adds nothing (a second Next while one waits is the same skip asked for again, a
+        // second Play the same start). Empty: every one counts (a toggle, files to add).
+        QString repeatsAs{};
+        // Ends the program (Quit): it goes ahead of whatever waits, which it makes moot.
+        bool ends = false;
+        std::function<void()> run{};
+    };
+    static constexpr qsizetype maxWaitingDesktopRequests = 8;
+    // Queues a request for the pump, as a hot-key message is queued: it runs between the pump's
+    // rounds, never inside a handler that is showing a box. A request that comes while a box is
+    // open is dropped, as a click on the window is then (the box is the answer the user is
+    // reading), and so is one that finds maxWaitingDesktopRequests waiting; one that ends the
+    // program is never dropped.
+    void PostDesktopRequest(DesktopRequest request);
     // Makes the pump return after its current round (PumpStop).
     void StopPump() { pump_.PumpStop = true; }
     // The pump's state (app/form1_pump.cpp), written by the deferred step and the pump.
@@ -112,7 +130,9 @@ public:
         std::array<int, 5> HotKeyId{};
         // Messages waiting for the pump, taken one per round, a hot key first.
         QList<int> pendingHotKeys;
-        QList<std::function<void()>> pendingDesktopRequests;
+        QList<DesktopRequest> pendingDesktopRequests;
+        // When requests dropped for a full queue were last told in the log.
+        QElapsedTimer droppedRequestsTold;
     };
     [[nodiscard]] const PumpState &Pump() const { return pump_; }
 
@@ -144,6 +164,9 @@ public:
     // ---- Sound settings and play order ----
     [[nodiscard]] int VolumeFromSlider() const;
     void Slider1_Change();
+    // Stores the master volume that waits for the end of its store interval (Slider1_Change
+    // stores it at most a few times a second); the ways out call it.
+    void StoreWaitingVolumeLevel();
     void Volume_Scroll();
     void Balance_Scroll();
     void Speed_Scroll();
@@ -226,6 +249,8 @@ private:
     // Press, move, release, drag-over and drop on the list's viewport (playlist room).
     bool ListView1_ViewportEvent(QEvent *event);
 
+    // The boxes of services_, counted: a desktop request is not run inside a box.
+    CountedMessageBoxes boxes_;
     Services services_;
     ListMouseState listMouse_;
     bool inTrayFlag_ = false;
@@ -238,6 +263,10 @@ private:
     std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
     // The user has been told that the list is not being stored; not told again until it is.
     bool playlistRefusalReported_ = false;
+    // The master volume's store: at once, or at the end of the interval when one was just made.
+    QTimer *volumeStoreTimer_ = nullptr;
+    bool volumeStoreWaits_ = false;
+    void StoreVolumeLevelSoon();
     // Writes the list when it differs from the mark; a refused write throws AppError.
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();

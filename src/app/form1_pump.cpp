@@ -3,12 +3,22 @@
 
 #include "app/hot_key_table.h"
 #include "core/error_report.h"
+#include "core/log.h"
 #include "platform/hot_keys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcPump, "brisvane.pump")
+
+namespace {
+
+constexpr qint64 droppedRequestsToldEveryMs = 10000;
+
+} // namespace
 
 void Form1::Timer1_Timer()
 {
@@ -83,9 +93,30 @@ void Form1::PostHotKey(int id)
     pump_.pendingHotKeys.append(id);
 }
 
-void Form1::PostDesktopRequest(std::function<void()> request)
+void Form1::PostDesktopRequest(DesktopRequest request)
 {
-    pump_.pendingDesktopRequests.append(std::move(request));
+    QList<DesktopRequest> &waiting = pump_.pendingDesktopRequests;
+    if (request.ends) {
+        waiting = {std::move(request)};
+    } else if (!waiting.isEmpty() && waiting.last().ends) {
+        return; // the program ends anyway
+    } else if (boxes_.open() > 0) {
+        return; // the user is reading a box: its answer comes first
+    } else if (!request.repeatsAs.isEmpty() && !waiting.isEmpty() &&
+               waiting.last().repeatsAs == request.repeatsAs) {
+        return; // the same request waits already
+    } else if (waiting.size() >= maxWaitingDesktopRequests) {
+        // Said once in a while: a flood is thousands of them.
+        QElapsedTimer &told = pump_.droppedRequestsTold;
+        if (!told.isValid() || told.hasExpired(droppedRequestsToldEveryMs)) {
+            told.start();
+            Log::note(lcPump()) << "requests of the desktop's media controls come faster than "
+                                   "they can be run: some are dropped";
+        }
+        return;
+    } else {
+        waiting.append(std::move(request));
+    }
     // Posted from outside the event processing, it must not wait for the next event to come.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
         dispatcher->wakeUp();
@@ -97,9 +128,9 @@ void Form1::RunDesktopRequest()
     if (pump_.pendingDesktopRequests.isEmpty()) {
         return;
     }
-    const std::function<void()> request = pump_.pendingDesktopRequests.takeFirst();
-    if (request) {
-        request();
+    const DesktopRequest request = pump_.pendingDesktopRequests.takeFirst();
+    if (request.run) {
+        request.run();
     }
 }
 

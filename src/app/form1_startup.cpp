@@ -42,11 +42,25 @@ std::pair<qsizetype, size_t> markOf(const QStringList &entries)
 // The mark of a store that holds no list this program could show: any list differs from it.
 constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
 
+// The services given, with their boxes shown through the window's own count of open boxes.
+Services ShowingBoxesThrough(Services services, MessageBoxes &boxes)
+{
+    return Services{boxes,
+                    services.clock,
+                    services.opener,
+                    services.dialogs,
+                    services.settings,
+                    std::move(services.programFolder),
+                    std::move(services.mediaPlayers),
+                    std::move(services.hotKeys)};
+}
+
 } // namespace
 
 Form1::Form1(Services services, QWidget *parent)
     : QWidget(parent)
-    , services_(std::move(services))
+    , boxes_(services.messages)
+    , services_(ShowingBoxesThrough(std::move(services), boxes_))
 {
     buildDesignSheet();
     wireEvents();
@@ -274,6 +288,7 @@ void Form1::End()
     ended_ = true;
     Timer1->stop();
     tmrTimer->stop();
+    StoreWaitingVolumeLevel();
     StorePlaylistIfChanged();
     QCoreApplication::exit(0);
 }

@@ -11,7 +11,13 @@ void StoreTheListOnEveryWayOut(QGuiApplication &app, TerminationSignals &signals
     QObject::connect(&signals, &TerminationSignals::received, &form, [&form] { form.End(); });
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &form,
-        [&form](QSessionManager &) { form.StorePlaylistIfChanged(); }, Qt::DirectConnection);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
-                     [&form] { form.StorePlaylistIfChanged(); });
+        [&form](QSessionManager &) {
+            form.StoreWaitingVolumeLevel();
+            form.StorePlaylistIfChanged();
+        },
+        Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
+        form.StoreWaitingVolumeLevel();
+        form.StorePlaylistIfChanged();
+    });
 }

@@ -7,6 +7,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -107,6 +108,8 @@ Q_SIGNALS:
 private:
     void forward(void (MediaControlsHost::*action)());
     [[nodiscard]] MprisObject &object() const;
+    // Answers the call being delivered with an error, when it came over the bus.
+    void refuse(QDBusError::ErrorType error, const QString &why);
 
     MprisService &service_;
 };

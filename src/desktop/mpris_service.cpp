@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/texts.h"
 #include "desktop/mpris_adaptors.h"
+#include "playlist/adding.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
@@ -358,6 +359,13 @@ MprisObject &MprisPlayerAdaptor::object() const
     return *static_cast<MprisObject *>(parent());
 }
 
+void MprisPlayerAdaptor::refuse(QDBusError::ErrorType error, const QString &why)
+{
+    if (object().calledFromDBus()) {
+        object().sendErrorReply(error, why);
+    }
+}
+
 void MprisPlayerAdaptor::forward(void (MediaControlsHost::*action)())
 {
     if (MediaControlsHost *host = service_.host()) {
@@ -440,13 +448,16 @@ void MprisPlayerAdaptor::OpenUri(const QString &uri)
     }
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile()) {
-        if (object().calledFromDBus()) {
-            object().sendErrorReply(QDBusError::NotSupported,
-                                    QStringLiteral("only local files can be opened"));
-        }
+        refuse(QDBusError::NotSupported, QStringLiteral("only local files can be opened"));
         return;
     }
-    service_.open({url.toLocalFile()});
+    // Refused as a drop of the same URL is: a path that cannot be a track of the list.
+    const std::optional<QString> path = TrackPathOfUrl(url);
+    if (!path) {
+        refuse(QDBusError::InvalidArgs, QStringLiteral("not the absolute path of a file"));
+        return;
+    }
+    service_.open({*path});
     service_.propertiesMayHaveChanged();
 }
 
@@ -472,13 +483,15 @@ void InstanceAdaptor::Open(const QStringList &paths)
         service_.raiseWindow();
         return;
     }
-    // A second start sends absolute paths; anything else has no folder to be taken against.
-    QStringList absolute;
+    // A second start sends absolute paths; anything else has no folder to be taken against,
+    // and what cannot be a track (a control character in it, longer than a path can be) is
+    // left out as well.
+    QStringList tracks;
     for (const QString &path : paths) {
-        if (QDir::isAbsolutePath(path)) {
-            absolute.append(path);
+        if (IsTrackPathFromOutside(path)) {
+            tracks.append(path);
         }
     }
-    service_.open(absolute);
+    service_.open(tracks);
     service_.propertiesMayHaveChanged();
 }

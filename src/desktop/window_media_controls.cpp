@@ -5,12 +5,13 @@
 #include "core/log.h"
 #include "playback/cls_music.h"
 #include "playlist/add_folder.h"
+#include "playlist/adding.h"
 #include "playlist/playlist_scan.h"
-#include "playlist/stored_playlist.h"
 
 #include <QLoggingCategory>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcControls, "brisvane.controls")
@@ -18,6 +19,8 @@ Q_LOGGING_CATEGORY(lcControls, "brisvane.controls")
 namespace {
 
 const QString flacPattern = QStringLiteral("*.flac");
+// Enough of a path that was left out to tell which it was.
+constexpr qsizetype loggedPathLength = 200;
 constexpr double usPerSecond = 1e6;
 
 qint64 toUs(double seconds)
@@ -27,9 +30,39 @@ qint64 toUs(double seconds)
 
 } // namespace
 
+WindowMediaControls::FoldedValue::FoldedValue(QObject &context, std::function<void(qint64)> apply)
+    : context_(context)
+    , apply_(std::move(apply))
+{
+}
+
+void WindowMediaControls::FoldedValue::set(qint64 value)
+{
+    if (roundOpen_) {
+        waiting_ = value;
+        return;
+    }
+    roundOpen_ = true;
+    apply_(value);
+    // Queued behind the events of this round.
+    QTimer::singleShot(0, &context_, [this] {
+        roundOpen_ = false;
+        if (const std::optional<qint64> last = std::exchange(waiting_, std::nullopt)) {
+            apply_(*last);
+        }
+    });
+}
+
 WindowMediaControls::WindowMediaControls(Form1 &form, QObject *parent)
     : QObject(parent)
     , form_(form)
+    // Moving the slider: its change handler shows, stores and applies the value.
+    , volume_(*this, [this](qint64 percent) { form_.Slider1->setValue(int(percent)); })
+    , seek_(*this, [this](qint64 positionUs) {
+        if (form_.MusicPlayer) {
+            form_.MusicPlayer->setPosition(static_cast<double>(positionUs) / usPerSecond);
+        }
+    })
 {
     connect(&form_, &Form1::TransportChanged, this, &WindowMediaControls::mayHaveChanged);
     connect(form_.Slider1, &QSlider::valueChanged, this, &WindowMediaControls::mayHaveChanged);
@@ -45,23 +78,25 @@ void WindowMediaControls::raiseWindow()
 void WindowMediaControls::quit()
 {
     // As closing the window: the shutdown sequence stores the list and ends.
-    form_.PostDesktopRequest([this] { form_.Form_QueryUnload(); });
+    form_.PostDesktopRequest({.ends = true, .run = [this] { form_.Form_QueryUnload(); }});
 }
 
 void WindowMediaControls::playPause()
 {
-    form_.PostDesktopRequest([this] {
+    const auto toggle = [this] {
         if (status() == Status::Stopped) {
             form_.PushButton1_Click(); // as Ctrl+Shift+X
         } else {
             form_.PushButton4_Click(); // as Ctrl+Shift+C: pause, or resume
         }
-    });
+    };
+    // A toggle: each one counts.
+    form_.PostDesktopRequest({.run = toggle});
 }
 
 void WindowMediaControls::play()
 {
-    form_.PostDesktopRequest([this] {
+    const auto start = [this] {
         switch (status()) {
         case Status::Stopped:
             form_.PushButton1_Click();
@@ -72,48 +107,51 @@ void WindowMediaControls::play()
         case Status::Playing:
             break;
         }
-    });
+    };
+    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Play"), .run = start});
 }
 
 void WindowMediaControls::pause()
 {
-    form_.PostDesktopRequest([this] {
+    const auto pauseWhatPlays = [this] {
         if (status() == Status::Playing) {
             form_.PushButton4_Click();
         }
-    });
+    };
+    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Pause"), .run = pauseWhatPlays});
 }
 
 void WindowMediaControls::stop()
 {
     // Ctrl+Shift+V is the start/stop toggle: it stops only what plays (or is paused).
-    form_.PostDesktopRequest([this] {
+    const auto stopWhatPlays = [this] {
         if (status() != Status::Stopped) {
             form_.PushButton1_Click();
         }
-    });
+    };
+    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Stop"), .run = stopWhatPlays});
 }
 
 void WindowMediaControls::next()
 {
-    form_.PostDesktopRequest([this] { form_.PushButton7_Click(); });
+    form_.PostDesktopRequest(
+        {.repeatsAs = QStringLiteral("Next"), .run = [this] { form_.PushButton7_Click(); }});
 }
 
 void WindowMediaControls::previous()
 {
-    form_.PostDesktopRequest([this] { form_.PushButton6_Click(); });
+    form_.PostDesktopRequest(
+        {.repeatsAs = QStringLiteral("Previous"), .run = [this] { form_.PushButton6_Click(); }});
 }
 
 void WindowMediaControls::seekTo(qint64 positionUs)
 {
-    if (form_.MusicPlayer) {
-        form_.MusicPlayer->setPosition(static_cast<double>(positionUs) / usPerSecond);
-    }
+    seek_.set(positionUs);
 }
 
 void WindowMediaControls::open(const QStringList &paths)
 {
-    form_.PostDesktopRequest([this, paths] { addAndPlay(paths); });
+    form_.PostDesktopRequest({.run = [this, paths] { addAndPlay(paths); }});
 }
 
 void WindowMediaControls::addAndPlay(const QStringList &paths)
@@ -124,11 +162,11 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
         if (form_.Ended()) {
             return;
         }
-        // As a drop leaves it out: a name holding the stored list's separator would come back
-        // split in two.
-        if (!CanBeStoredInPlaylist(path)) {
+        // As a drop leaves it out: a relative path, a control character, a name longer than
+        // a path can be or one holding the stored list's separator.
+        if (!IsTrackPathFromOutside(path)) {
             Log::failure(lcControls())
-                << "left out, its name cannot be stored in the list:" << path;
+                << "left out, it cannot be a track of the list:" << path.left(loggedPathLength);
             continue;
         }
         if (IsFolder(path).value_or(false)) {
@@ -196,18 +234,21 @@ std::optional<MediaControlsHost::Track> WindowMediaControls::currentTrack()
 
 qint64 WindowMediaControls::positionUs()
 {
+    // A seek that waits is where the player is about to be: a relative seek goes on from there.
+    if (const std::optional<qint64> waiting = seek_.waiting()) {
+        return *waiting;
+    }
     return form_.MusicPlayer ? toUs(form_.MusicPlayer->Position()) : 0;
 }
 
 int WindowMediaControls::volumePercent()
 {
-    return form_.Slider1->value();
+    return int(volume_.waiting().value_or(form_.Slider1->value()));
 }
 
 void WindowMediaControls::setVolumePercent(int percent)
 {
-    // Moves the slider: its change handler shows, stores and applies the value.
-    form_.Slider1->setValue(percent);
+    volume_.set(percent);
 }
 
 bool WindowMediaControls::shuffle()

@@ -4,14 +4,18 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class Form1;
 
 // The main window as the desktop's media controls (MprisService) see it. Every action is what
 // the matching button or hot key does, with the same messages; the transport actions, the
 // opening of files and the quit wait in the window's pump as hot-key messages do, so that a
-// call that comes while a handler shows a box does not run a second handler inside the first.
-// Reads, the volume, the play order, a seek and raising the window take effect at once.
+// call that comes while a handler shows a box does not run a second handler inside the first
+// (and those that come faster than they run are folded there: Form1::PostDesktopRequest).
+// Reads, the volume, the play order, a seek and raising the window take effect at once; a
+// flood of volume changes or seeks is folded into the last one of each event-loop round.
 class WindowMediaControls final : public QObject, public MediaControlsHost {
     Q_OBJECT
 public:
@@ -42,10 +46,29 @@ Q_SIGNALS:
     void mayHaveChanged();
 
 private:
+    // A value set again and again (a desktop's flood of calls, each a change of the sound
+    // pipeline): the first of an event-loop round is applied at once, the others of the round
+    // fold into the last, which is applied once the round's other events have run.
+    class FoldedValue {
+    public:
+        FoldedValue(QObject &context, std::function<void(qint64)> apply);
+        void set(qint64 value);
+        // The value that waits for the end of the round, if one does.
+        [[nodiscard]] std::optional<qint64> waiting() const { return waiting_; }
+
+    private:
+        QObject &context_;
+        std::function<void(qint64)> apply_;
+        bool roundOpen_ = false;
+        std::optional<qint64> waiting_;
+    };
+
     // Files as a drop adds them, folders as "Add All FLAC File(s) In Folder" scans them; then
     // the first entry added plays, as "Next" plays a picked entry.
     void addAndPlay(const QStringList &paths);
     void addFolder(const QString &folder);
 
     Form1 &form_;
+    FoldedValue volume_;
+    FoldedValue seek_;
 };

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -111,6 +112,15 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, Handler onHotKey,
     , makeFallback_(std::move(makeFallback))
 {
     RegisterPortalShortcutTypes();
+    settleDeadline_ = new QTimer(this);
+    settleDeadline_->setSingleShot(true);
+    settleDeadline_->setInterval(settleTimeoutMs);
+    connect(settleDeadline_, &QTimer::timeout, this, [this] {
+        if (state_ == State::Starting) {
+            Log::note(lcPortal()) << "the shortcuts portal has not bound the keys in time";
+            fallBack();
+        }
+    });
     // After the caller has had the chance to connect to settled().
     QTimer::singleShot(0, this, &PortalHotKeys::start);
 }
@@ -148,6 +158,11 @@ void PortalHotKeys::start()
         fallBack();
         return;
     }
+    settleDeadline_->start();
+    // A portal that ends (or crashes) takes its shortcuts with it.
+    auto *watcher = new QDBusServiceWatcher(portalService, bus_,
+                                            QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalHotKeys::onPortalLeft);
     // A program that is not sandboxed tells the portal which desktop entry it is, where the
     // portal has the means to be told; an older portal has not, and goes by the process.
     QDBusMessage registration = QDBusMessage::createMethodCall(
@@ -200,6 +215,7 @@ void PortalHotKeys::request(const QString &method, const QVariantList &arguments
             if (reply.isError()) {
                 Log::note(lcPortal())
                     << "the shortcuts portal refused a call:" << reply.error().message();
+                cancelRequest();
                 fallBack();
                 return;
             }
@@ -290,7 +306,9 @@ void PortalHotKeys::bindShortcuts()
                      shortcutsIn(results.value(QStringLiteral("shortcuts")))) {
                     granted_.insert(shortcut.id);
                 }
+                takeOverFromFallback();
                 state_ = State::Bound;
+                settleDeadline_->stop();
                 Q_EMIT settled();
             });
 }
@@ -311,13 +329,47 @@ void PortalHotKeys::onActivated(const QDBusMessage &message)
     }
 }
 
+void PortalHotKeys::onPortalLeft()
+{
+    // Whatever it bound or was asked is gone with it.
+    cancelRequest();
+    bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
+                    this, SLOT(onActivated(QDBusMessage)));
+    sessionHandle_.clear();
+    granted_.clear();
+    if (state_ == State::Bound) {
+        Log::note(lcPortal()) << "the shortcuts portal left the bus";
+        state_ = State::Starting;
+    }
+    fallBack();
+}
+
+void PortalHotKeys::cancelRequest()
+{
+    if (!onAnswer_) {
+        return;
+    }
+    bus_.disconnect(portalService, requestPath_, requestInterface, QStringLiteral("Response"), this,
+                    SLOT(onResponse(QDBusMessage)));
+    onAnswer_ = {};
+}
+
+// The portal granted the keys after the fallback had taken them: the grabs are let go, so that
+// a press is not delivered twice (under XWayland a grab still sees keys while the window has
+// the focus).
+void PortalHotKeys::takeOverFromFallback()
+{
+    fallback_.reset();
+    fallbackIds_.clear();
+}
+
 void PortalHotKeys::fallBack()
 {
     if (state_ == State::FellBack) {
         return;
     }
     state_ = State::FellBack;
-    onAnswer_ = {};
+    settleDeadline_->stop();
     fallback_ = makeFallback_([this](int fallbackId) {
         const auto ours = fallbackIds_.constFind(fallbackId);
         if (ours != fallbackIds_.constEnd() && onHotKey_) {

@@ -15,6 +15,7 @@
 
 class QDBusArgument;
 class QDBusMessage;
+class QTimer;
 
 // One shortcut as the portal carries it: an identifier and its properties ("description",
 // "preferred_trigger" when binding; "trigger_description" in the answer).
@@ -43,11 +44,17 @@ void RegisterPortalShortcutTypes();
 // loop, so a slow or absent portal never holds up the window.
 //
 // Where the portal cannot give the keys (no portal on the bus, a portal without global
-// shortcuts, a refused or failed request) the registrations made so far, and any made later,
-// go to the fallback backend instead (the X11 grabs), under the same identifiers.
+// shortcuts, a refused or failed request, a portal that leaves the bus, even after it bound
+// them) the registrations made so far, and any made later, go to the fallback backend instead
+// (the X11 grabs), under the same identifiers. A portal that has not bound the keys within
+// settleTimeoutMs gets the same: the program is never left without keys while a portal hangs.
+// Its answer is still listened for, since the desktop may be asking the user to confirm the
+// shortcuts: when it grants them after all, the portal takes the keys over from the fallback.
 class PortalHotKeys final : public QObject, public HotKeys {
     Q_OBJECT
 public:
+    static constexpr int settleTimeoutMs = 3000;
+
     using FallbackFactory = std::function<std::unique_ptr<HotKeys>(Handler)>;
 
     // descriptions: what each name does, as the desktop shows it to the user.
@@ -65,12 +72,14 @@ public:
     [[nodiscard]] State state() const { return state_; }
 
 Q_SIGNALS:
-    // The portal answered the binding, or the keys went to the fallback.
+    // The portal bound the keys, or the keys went to the fallback; once more when a portal that
+    // was waited for grants them after all, or when the portal that had them leaves.
     void settled();
 
 private Q_SLOTS:
     void onResponse(const QDBusMessage &message);
     void onActivated(const QDBusMessage &message);
+    void onPortalLeft();
 
 private:
     struct Registration {
@@ -91,7 +100,9 @@ private:
     // signal is listened for before the call goes out, so that no answer can be missed.
     void request(const QString &method, const QVariantList &arguments, const QString &token,
                  std::function<void(uint response, const QVariantMap &results)> onAnswer);
+    void cancelRequest();
     void fallBack();
+    void takeOverFromFallback();
     void registerOnFallback(const Registration &registration);
 
     QDBusConnection bus_;
@@ -109,6 +120,7 @@ private:
     QString requestPath_;
     std::function<void(uint, const QVariantMap &)> onAnswer_;
     int requestCount_ = 0;
+    QTimer *settleDeadline_ = nullptr;
 
     std::unique_ptr<HotKeys> fallback_;
     // Fallback identifier → ours.

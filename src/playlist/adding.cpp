@@ -1,8 +1,10 @@
 #include "playlist/adding.h"
 
 #include "app/main_helpers.h"
+#include "playlist/scan_filters.h"
 #include "playlist/stored_playlist.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QStringDecoder>
@@ -79,6 +81,37 @@ QStringList PathsFromSelectionText(const QString &text)
     return paths;
 }
 
+bool IsTrackPathFromOutside(const QString &path)
+{
+    // Every UTF-16 unit is at least one byte of UTF-8: a longer text needs no encoding to tell.
+    if (path.size() >= longestStoredEntryBytes || !QDir::isAbsolutePath(path) ||
+        AddFolder::HasControlChars(path) || !CanBeStoredInPlaylist(path)) {
+        return false;
+    }
+    return path.toUtf8().size() < longestStoredEntryBytes;
+}
+
+std::optional<QString> TrackPathOfUrl(const QUrl &url)
+{
+    if (!url.isLocalFile() || url.hasQuery() || url.hasFragment()) {
+        return std::nullopt;
+    }
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) {
+        return std::nullopt;
+    }
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!isValidUtf8(bytes)) {
+        return std::nullopt;
+    }
+    // A host of this machine is no part of the path (as a file URL it would be a share's name).
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!IsTrackPathFromOutside(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 bool OffersLocalFiles(const QMimeData *data)
 {
     if (data == nullptr || !data->hasFormat(QStringLiteral("text/uri-list"))) {
@@ -103,13 +136,9 @@ QStringList LocalPathsFromMime(const QMimeData *data)
         return paths;
     }
     for (const QUrl &url : data->urls()) {
-        const QByteArray bytes =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        const QString path = url.toLocalFile();
-        if (path.isEmpty() || !isValidUtf8(bytes) || !CanBeStoredInPlaylist(path)) {
-            continue;
+        if (const std::optional<QString> path = TrackPathOfUrl(url)) {
+            paths.append(*path);
         }
-        paths.append(path);
     }
     return paths;
 }

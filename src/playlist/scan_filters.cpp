@@ -54,12 +54,12 @@ bool matchFrom(QStringView name, QStringView pattern)
 
 } // namespace
 
-bool HasUnusableChars(const QString &name)
+bool HasControlChars(const QString &name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
         const char16_t code = c.unicode();
-        if (code < 32 || (code >= 127 && code <= 159) || code == u'?') {
+        if (code < 32 || (code >= 127 && code <= 159)) {
             return true;
         }
         if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
@@ -69,6 +69,11 @@ bool HasUnusableChars(const QString &name)
         }
     }
     return false;
+}
+
+bool HasUnusableChars(const QString &name)
+{
+    return name.contains(QLatin1Char('?')) || HasControlChars(name);
 }
 
 bool MatchesFilePattern(const QString &name, const QString &pattern)

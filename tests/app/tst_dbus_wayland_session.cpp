@@ -148,23 +148,48 @@ private Q_SLOTS:
         endProgram(program);
     }
 
+    // Without a portal that binds the keys, the keys are grabbed on XWayland: no portal, one
+    // that the user refused, one that never answers the binding, and one that leaves the bus
+    // during the binding or after it (the grabs then take the keys within a few seconds).
     void withoutThePortalTheKeysAreGrabbedOnXWayland_data()
     {
         QTest::addColumn<bool>("portalOnTheBus");
-        QTest::newRow("no portal") << false;
-        QTest::newRow("the user refused the shortcuts") << true;
+        QTest::addColumn<uint>("bindResponse");
+        QTest::addColumn<int>("bindAnswer");
+        QTest::addColumn<bool>("leavesAfterTheBinding");
+        const int atOnce = int(FakePortal::BindAnswer::AtOnce);
+        QTest::newRow("no portal") << false << 0U << atOnce << false;
+        QTest::newRow("the user refused the shortcuts") << true << 1U << atOnce << false;
+        QTest::newRow("the portal never answers the binding")
+            << true << 0U << int(FakePortal::BindAnswer::Held) << false;
+        QTest::newRow("the portal leaves during the binding")
+            << true << 0U << int(FakePortal::BindAnswer::Leave) << false;
+        QTest::newRow("the portal leaves after the binding") << true << 0U << atOnce << true;
     }
     void withoutThePortalTheKeysAreGrabbedOnXWayland()
     {
         QFETCH(bool, portalOnTheBus);
-        FakePortal portal(QDBusConnection::sessionBus());
-        portal.bindResponse = 1;
+        QFETCH(uint, bindResponse);
+        QFETCH(int, bindAnswer);
+        QFETCH(bool, leavesAfterTheBinding);
+        // A connection of the portal's own, which it can leave as its process would.
+        FakePortal portal(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
+        portal.bindResponse = bindResponse;
+        portal.bindAnswer = FakePortal::BindAnswer(bindAnswer);
         if (portalOnTheBus) {
             QVERIFY(portal.publish());
         }
         QTemporaryDir config;
         QProcess program;
         startProgram(program, config, *session_);
+
+        if (leavesAfterTheBinding) {
+            // Both answers (the session's and the binding's) are on their way to the player
+            // before the portal's name goes: the player hears them first.
+            QTRY_COMPARE_WITH_TIMEOUT(portal.responsesSent, 2, 20000);
+            portal.leave();
+        }
 
         X11OtherClient x11(qPrintable(session_->xDisplay()));
         QVERIFY(x11.ok());

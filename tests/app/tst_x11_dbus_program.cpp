@@ -5,7 +5,9 @@
 // window's map state on the X server.
 #include "app/settings_store.h"
 #include "playlist/stored_playlist.h"
+#include "support/file_writes.h"
 #include "support/flac_fixture.h"
+#include "support/mpris_flood.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
 
@@ -31,12 +33,19 @@ namespace {
 const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QByteArray windowTitle = "Brisvane Software";
-// The title of the program's plain message boxes.
+// The title of the player's message boxes: the application title.
 const QByteArray boxTitle = "Brisvane";
 constexpr int answeredWithinMs = 10000;
 // A second start waits that long for the running copy to take its files.
 constexpr int handOverTimeoutMs = 10000;
 constexpr int secondStartEndsWithinMs = 2000;
+// A window that has not answered the window manager's ping for this long is one the desktop
+// offers to kill; the player's own goal is far below it (bench/desktop_flood.sh).
+constexpr int unresponsiveAfterMs = 1000;
+// A Quit ends the program this soon after it was answered, whatever was asked before it.
+constexpr int quitEndsWithinMs = 3000;
+// The bound of the waits for a flood of calls to be answered: a bound, not a goal.
+constexpr int floodAnsweredWithinMs = 60000;
 
 // playerctl on the suite's bus, speaking to this player only; its printed answer.
 QString playerctl(const QStringList &arguments)
@@ -262,6 +271,34 @@ private:
         }
     }
 
+    // startPlayer, then the window once the window manager shows it (0 when it does not).
+    std::uint32_t startShownPlayer(X11OtherClient &x11, QProcess &program,
+                                   const QTemporaryDir &config, const QStringList &list)
+    {
+        std::uint32_t window = 0;
+        const auto shown = [&] {
+            return (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0;
+        };
+        return startPlayer(program, config.path(), list) && QTest::qWaitFor(shown, answeredWithinMs)
+                   ? window
+                   : 0;
+    }
+
+    // Asks the player to quit over the bus and waits for it to end: how long it took after the
+    // Quit was answered, in milliseconds; -1 when it was not answered or the player did not end.
+    static qint64 quitAndWait(QProcess &program, int timeoutMs)
+    {
+        const QDBusMessage quit = QDBusConnection::sessionBus().call(
+            mpris_flood::playerCall(mpris_flood::rootInterface, QStringLiteral("Quit")),
+            QDBus::Block, timeoutMs);
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        if (quit.type() != QDBusMessage::ReplyMessage || !program.waitForFinished(timeoutMs)) {
+            return -1;
+        }
+        return sinceQuit.elapsed();
+    }
+
     // A second start, from the folder given, with the arguments given: how long it took to end.
     static qint64 secondStart(const QString &folder, const QStringList &arguments,
                               const QString &configHome, int &status)
@@ -446,6 +483,141 @@ private Q_SLOTS:
             QCOMPARE(storedList(config.path()), tracks_.mid(0, 3));
             QTRY_VERIFY_WITH_TIMEOUT(!playerOnTheBus(), answeredWithinMs);
         }
+    }
+
+    // Ten thousand volume changes sent at once (a script, a stuck key): the window keeps
+    // answering the window manager, the settings file is written a few times a second, the last
+    // value reaches it, and a value set just before the program is asked to quit is stored.
+    void aFloodOfVolumeChangesKeepsTheWindowAnswering()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        const std::uint32_t window = startShownPlayer(x11, program, config, tracks_.mid(0, 3));
+        QVERIFY(window != 0);
+        FileWrites writes(ProgramSettingsPath(config.path()));
+        QVERIFY(writes.ok());
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<QDBusMessage> calls;
+        for (int i = 0; i < 10000; ++i) {
+            calls.append(mpris_flood::volumeSet((i % 100) / 100.0));
+        }
+        const mpris_flood::FloodResult volume =
+            mpris_flood::FloodAndPing(calls, x11, window, floodAnsweredWithinMs);
+        QVERIFY(volume.allAnswered);
+        qInfo() << "10,000 volume changes answered in" << volume.answeredMs
+                << "ms; the longest wait for the window's answer:" << volume.longestPingMs << "ms";
+        QVERIFY2(volume.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(volume.longestPingMs)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedSetting(config.path(), keys::volumeLevel),
+                                  QStringLiteral("99"), answeredWithinMs);
+        const int written = writes.count();
+        QVERIFY2(
+            written <= 2 + clock.elapsed() / 250,
+            qPrintable(QStringLiteral("%1 writes in %2 ms").arg(written).arg(clock.elapsed())));
+        QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.99);
+
+        // The last two wait for the store's interval when the Quit behind them comes.
+        QDBusConnection::sessionBus().send(mpris_flood::volumeSet(0.41));
+        QDBusConnection::sessionBus().send(mpris_flood::volumeSet(0.42));
+        QVERIFY(quitAndWait(program, answeredWithinMs) >= 0);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedSetting(config.path(), keys::volumeLevel), QStringLiteral("42"));
+    }
+
+    // Ten thousand seeks and a thousand Next sent at once: the window keeps answering, and the
+    // skipping ends with the calls; ten thousand PlayPause do not hold up a Quit sent behind them.
+    void aFloodOfTransportCallsEndsWithTheCalls()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        const std::uint32_t window = startShownPlayer(x11, program, config, tracks_);
+        QVERIFY(window != 0);
+        playerctl({QStringLiteral("play")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                                  answeredWithinMs);
+        MetadataChanges changes;
+
+        QList<QDBusMessage> seeks;
+        for (int i = 0; i < 10000; ++i) {
+            seeks.append(mpris_flood::transportCall(QStringLiteral("Seek"),
+                                                    {qlonglong(i % 2 == 0 ? 1000000 : -1000000)}));
+        }
+        const mpris_flood::FloodResult seeking =
+            mpris_flood::FloodAndPing(seeks, x11, window, floodAnsweredWithinMs);
+        QVERIFY(seeking.allAnswered);
+        qInfo() << "10,000 Seek: the longest wait for the window's answer:" << seeking.longestPingMs
+                << "ms";
+        QVERIFY2(seeking.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(seeking.longestPingMs)));
+
+        const mpris_flood::FloodResult skipping = mpris_flood::FloodAndPing(
+            QList<QDBusMessage>(1000, mpris_flood::transportCall(QStringLiteral("Next"))), x11,
+            window, floodAnsweredWithinMs);
+        QVERIFY(skipping.allAnswered);
+        qInfo() << "1,000 Next: the longest wait for the window's answer:" << skipping.longestPingMs
+                << "ms";
+        QVERIFY2(skipping.longestPingMs < unresponsiveAfterMs,
+                 qPrintable(QString::number(skipping.longestPingMs)));
+        // After the last answer, at most the skip that was waiting then.
+        const qsizetype toldByThen = changes.urls.size();
+        QTest::qWait(2000);
+        QVERIFY2(changes.urls.size() - toldByThen <= 1,
+                 qPrintable(QStringLiteral("%1 more tracks after the calls ended")
+                                .arg(changes.urls.size() - toldByThen)));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        for (int i = 0; i < 10000; ++i) {
+            QDBusConnection::sessionBus().send(
+                mpris_flood::transportCall(QStringLiteral("PlayPause")));
+        }
+        const qint64 ended = quitAndWait(program, floodAnsweredWithinMs);
+        qInfo() << "ended" << ended << "ms after the Quit behind 10,000 PlayPause";
+        QVERIFY2(ended >= 0 && ended < quitEndsWithinMs, qPrintable(QString::number(ended)));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedList(config.path()), tracks_);
+    }
+
+    // Fifty Next on an empty list: one "No files added." box, not fifty in a row, and once it
+    // is answered the close button ends the program.
+    void aFloodOnAnEmptyListShowsOneBox()
+    {
+        X11OtherClient x11;
+        QVERIFY(x11.ok());
+        QTemporaryDir config;
+        QProcess program;
+        const std::uint32_t window = startShownPlayer(x11, program, config, {});
+        QVERIFY(window != 0);
+
+        for (int i = 0; i < 50; ++i) {
+            QDBusConnection::sessionBus().send(mpris_flood::transportCall(QStringLiteral("Next")));
+        }
+        // Every box shown, each closed as the user closes it, until none has come for a while.
+        QSet<std::uint32_t> boxes;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 2000 || boxes.isEmpty()) {
+            QVERIFY2(quiet.elapsed() < answeredWithinMs, "no box was shown");
+            const std::uint32_t box = x11.shownWindowOf(program.processId(), boxTitle);
+            if (box != 0 && !boxes.contains(box)) {
+                boxes.insert(box);
+                quiet.restart();
+            }
+            if (box != 0) {
+                QVERIFY(x11.requestClose(box));
+            }
+            QTest::qWait(50);
+        }
+        QCOMPARE(boxes.size(), 1);
+
+        QVERIFY(x11.requestClose(window));
+        QVERIFY(program.waitForFinished(answeredWithinMs));
+        QCOMPARE(program.exitCode(), 0);
     }
 
     // A track that follows the last by itself (handed over ahead, with no silence between
@@ -685,10 +857,8 @@ private Q_SLOTS:
         QVERIFY(x11.ok());
         QTemporaryDir config;
         QProcess program;
-        QVERIFY(startPlayer(program, config.path(), {tracks_.at(0)}));
-        std::uint32_t window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window = x11.shownWindowOf(program.processId(), windowTitle)) != 0, answeredWithinMs);
+        const std::uint32_t window = startShownPlayer(x11, program, config, {tracks_.at(0)});
+        QVERIFY(window != 0);
 
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowminimize"), QString::number(window)});

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -139,6 +140,9 @@ private Q_SLOTS:
     void seeksByTheLargestOffsetsOnTheWindow_data();
     void seeksByTheLargestOffsetsOnTheWindow();
     void openUriTakesLocalFilesOnly();
+    void openUriTakesOnlyWhatCanBeATrack_data();
+    void openUriTakesOnlyWhatCanBeATrack();
+    void handOverLeavesOutWhatCannotBeATrack();
     void secondStartHandsOverAndFindsTheNameHeld();
     void handOverBeforeTheWindowIsReadyWaits();
 
@@ -436,6 +440,80 @@ void TestMprisService::openUriTakesLocalFilesOnly()
                                           {QStringLiteral("file:///music/a%20b.flac")});
     QCOMPARE(local.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(host_.calls, QStringList{QStringLiteral("open /music/a b.flac")});
+}
+
+// A file URI names a track only when its path is one the list can hold and play: absolute, no
+// control character (a NUL would have the list show one file while another plays), no longer
+// than a path can be, on this machine, and all of it the path.
+void TestMprisService::openUriTakesOnlyWhatCanBeATrack_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("opened"); // empty: refused
+    const QString longest = QStringLiteral("/music/") + QString(4095 - 7, QLatin1Char('a'));
+    const QString tooLong = longest + QLatin1Char('a');
+    QTest::newRow("NUL, then a way to another file") << "file:///music/t3.flac%00/../../../t6.flac"
+                                                     << "";
+    QTest::newRow("line feed") << "file:///music/a%0Ab.flac"
+                               << "";
+    QTest::newRow("escape") << "file:///music/a%1Bb.flac"
+                            << "";
+    QTest::newRow("C1 control") << "file:///music/a%C2%85b.flac"
+                                << "";
+    QTest::newRow("relative") << "file:t3.flac"
+                              << "";
+    QTest::newRow("relative with a dot") << "file:./t3.flac"
+                                         << "";
+    QTest::newRow("100,017 characters")
+        << QStringLiteral("file:///music/") + QString(100000, QLatin1Char('a')) +
+               QStringLiteral(".flac")
+        << "";
+    QTest::newRow("4,096 bytes") << QUrl::fromLocalFile(tooLong).toString(QUrl::FullyEncoded) << "";
+    QTest::newRow("4,096 bytes of two-byte characters")
+        << QUrl::fromLocalFile(QStringLiteral("/music/") + QString(2045, QChar(0xE9)))
+               .toString(QUrl::FullyEncoded)
+        << "";
+    QTest::newRow("another machine") << "file://elsewhere/music/a.flac"
+                                     << "";
+    QTest::newRow("not UTF-8") << "file:///music/bad%FF.flac"
+                               << "";
+    QTest::newRow("the stored list's separator") << "file:///music/a%7C%7CMySeparator12%7C%7Cb.flac"
+                                                 << "";
+    QTest::newRow("a query") << "file:///music/a.flac?start=10"
+                             << "";
+    QTest::newRow("4,095 bytes") << QUrl::fromLocalFile(longest).toString(QUrl::FullyEncoded)
+                                 << longest;
+    QTest::newRow("this machine by name") << "file://localhost/music/a.flac"
+                                          << "/music/a.flac";
+    QTest::newRow("a question mark in the name") << "file:///music/Why%3F.flac"
+                                                 << "/music/Why?.flac";
+}
+
+void TestMprisService::openUriTakesOnlyWhatCanBeATrack()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, opened);
+    const QDBusMessage reply = callPlayer(playerInterface, QStringLiteral("OpenUri"), {uri});
+    if (opened.isEmpty()) {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(host_.calls, QStringList());
+    } else {
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(host_.calls, QStringList{QStringLiteral("open ") + opened});
+    }
+}
+
+// What a second start hands over goes through the same check: what cannot be a track is left
+// out, the rest is opened.
+void TestMprisService::handOverLeavesOutWhatCannotBeATrack()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        MprisService::busName, MprisService::objectPath,
+        QStringLiteral("software.brisvane.Instance"), QStringLiteral("Open"));
+    call << QStringList{QStringLiteral("t3.flac"), QStringLiteral("./t3.flac"),
+                        QStringLiteral("/music/") + QString(5000, QLatin1Char('a')),
+                        QStringLiteral("/music/a\tb.flac"), QStringLiteral("/music/good.flac")};
+    QCOMPARE(desktopBus().call(call, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(host_.calls, QStringList{QStringLiteral("open /music/good.flac")});
 }
 
 void TestMprisService::secondStartHandsOverAndFindsTheNameHeld()

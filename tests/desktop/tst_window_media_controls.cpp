@@ -9,13 +9,16 @@
 #include "playback/cls_music.h"
 #include "playlist/stored_playlist.h"
 #include "support/fake_media_player.h"
+#include "support/file_writes.h"
 #include "support/form_harness.h"
 #include "support/pump_script.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -153,35 +156,94 @@ private Q_SLOTS:
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
-    // A request that comes while a handler shows its box waits until the box is closed, as a
-    // hot key does: no second handler (and no second box) runs inside the first.
-    void requestWaitsForTheBoxOfAHandler()
+    // A request that comes while a box is open is dropped, as a click on the window is then:
+    // fifty Next on an empty list show one "No files added.", not fifty in a row, and no handler
+    // runs inside another. Once the box is answered, a request runs again.
+    void requestsThatComeWhileABoxIsOpenAreDropped()
     {
         FormHarness harness{FormHarness::Media::Fake};
         Form1 &form = harness.form();
         prepare(form, {});
         WindowMediaControls controls(form);
-        QList<int> boxesSeenInsideABox;
+        int boxesSeenInsideTheFirst = -1;
         harness.messages.onShow = [&](const MessageRequest &) {
-            if (boxesSeenInsideABox.isEmpty()) {
-                boxesSeenInsideABox.append(0);
-                controls.next();
+            if (boxesSeenInsideTheFirst < 0) {
+                for (int i = 0; i < 50; ++i) {
+                    controls.next();
+                }
                 // As a modal box lets the bus and everything else run.
                 for (int i = 0; i < 5; ++i) {
                     QCoreApplication::processEvents();
                 }
-                boxesSeenInsideABox.append(int(harness.messages.shown.size()));
+                boxesSeenInsideTheFirst = int(harness.messages.shown.size());
             }
         };
 
         PumpScript script;
-        script.step(
-            QStringLiteral("PlayPause on an empty list"), [&] { controls.playPause(); },
-            [&] { return harness.messages.shown.size() == 2; });
+        script
+            .step(
+                QStringLiteral("Next on an empty list"), [&] { controls.next(); },
+                [&] { return harness.messages.shown.size() == 1; })
+            .holds(
+                QStringLiteral("no second box"), [&] { return harness.messages.shown.size() == 1; },
+                300)
+            .step(
+                QStringLiteral("Next once the box is answered"), [&] { controls.next(); },
+                [&] { return harness.messages.shown.size() == 2; });
         runInThePump(form, script);
-        QCOMPARE(boxesSeenInsideABox, (QList<int>{0, 1}));
+        QCOMPARE(boxesSeenInsideTheFirst, 1);
         QCOMPARE(harness.messages.texts(), (QStringList{QStringLiteral("No files added."),
                                                         QStringLiteral("No files added.")}));
+    }
+
+    // Requests that come faster than they run are folded: a thousand Next are one skip, and a
+    // Quit behind ten thousand PlayPause ends the program before any of them runs.
+    void aFloodOfRequestsIsFolded()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        int loadsBefore = 0;
+        int transportChanges = 0;
+        connect(&form, &Form1::TransportChanged, this, [&] { ++transportChanges; });
+
+        PumpScript script;
+        script
+            .step(
+                QStringLiteral("Play"), [&] { controls.play(); },
+                [&] { return controls.status() == Status::Playing; })
+            .step(
+                QStringLiteral("a thousand Next"),
+                [&] {
+                    loadsBefore = harness.fakePlayer()->loads();
+                    for (int i = 0; i < 1000; ++i) {
+                        controls.next();
+                    }
+                },
+                [&] { return harness.fakePlayer()->loads() > loadsBefore; })
+            .holds(
+                QStringLiteral("one skip"),
+                [&] { return harness.fakePlayer()->loads() == loadsBefore + 1; }, 300)
+            .check(QStringLiteral("the next entry plays"),
+                   [&] { return playing(form) == tracks_.at(1); })
+            .step(
+                QStringLiteral("ten thousand PlayPause, then Quit"),
+                [&] {
+                    for (int i = 0; i < 10000; ++i) {
+                        controls.playPause();
+                    }
+                    transportChanges = 0;
+                    controls.quit();
+                },
+                [&] { return form.Ended(); });
+        script.start([] {});
+        form.Timer1_Timer();
+        QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
+        QVERIFY(form.Ended());
+        // The close stopped the player once; no PlayPause ran before it.
+        QVERIFY2(transportChanges <= 1, qPrintable(QString::number(transportChanges)));
+        QCOMPARE(harness.storedListText(), JoinStoredPlaylist(tracks_));
     }
 
     // What the controls read: the entry loaded in the player with its length and its stream's
@@ -239,7 +301,46 @@ private Q_SLOTS:
         QCOMPARE(controls.volumePercent(), 37);
         QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 37"));
         QCOMPARE(form.MusicPlayer->Volume(), 0); // nothing loaded yet
-        QCOMPARE(harness.reopenSettings()->read(keys::volumeLevel), QStringLiteral("37"));
+        // Stored within the store's interval (a few times a second at most).
+        QTRY_COMPARE_WITH_TIMEOUT(harness.reopenSettings()->read(keys::volumeLevel),
+                                  QStringLiteral("37"), 5000);
+    }
+
+    // A desktop that sets the volume thousands of times a second: the settings file is written
+    // a few times a second at most, and the last value reaches it, also when the program ends
+    // before the interval does.
+    void aFloodOfVolumeWritesIsStoredAFewTimesASecond()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, tracks_);
+        WindowMediaControls controls(form);
+        const auto onDisk = [&harness] {
+            QSettings file(harness.settingsPath(), QSettings::IniFormat);
+            file.beginGroup(SettingsStore::section);
+            return file.value(keys::volumeLevel).toString();
+        };
+        FileWrites writes(harness.settingsPath());
+        QVERIFY(writes.ok());
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 10000; ++i) {
+            controls.setVolumePercent(i % 100);
+        }
+        QCOMPARE(controls.volumePercent(), 99);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Frame3->title(), QStringLiteral("Volume Level = 99"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringLiteral("99"), 5000);
+        const int written = writes.count();
+        const qint64 allowed = 2 + clock.elapsed() / 250;
+        QVERIFY2(
+            written <= allowed,
+            qPrintable(QStringLiteral("%1 writes in %2 ms").arg(written).arg(clock.elapsed())));
+
+        controls.setVolumePercent(40);
+        controls.setVolumePercent(41);
+        form.close();
+        QVERIFY(form.Ended());
+        QCOMPARE(onDisk(), QStringLiteral("41"));
     }
 
     void shuffleWriteClicksTheOption_data()
@@ -328,6 +429,39 @@ private Q_SLOTS:
             .holds(
                 QStringLiteral("nothing plays"), [&] { return playing(form).isEmpty(); }, 200);
         runInThePump(form, script);
+        QCOMPARE(form.ListView1->Texts(), QStringList{tracks_.at(0)});
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
+    // What cannot be a track of the list is left out of what is opened (the command line, a
+    // second start): nothing is added for it and nothing plays, whatever the working folder.
+    void openLeavesOutWhatCannotBeATrack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative") << QStringLiteral("t2.flac");
+        QTest::newRow("relative with a dot") << QStringLiteral("./t2.flac");
+        QTest::newRow("NUL, then a way to another file")
+            << tracks_.at(1) + QChar(0) + QStringLiteral("/../t3.flac");
+        QTest::newRow("line feed") << dir_.filePath(QStringLiteral("a\nb.flac"));
+        QTest::newRow("longer than a path can be")
+            << dir_.filePath(QString(100000, QLatin1Char('a')));
+    }
+
+    void openLeavesOutWhatCannotBeATrack()
+    {
+        QFETCH(QString, path);
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form, {tracks_.at(0)});
+        WindowMediaControls controls(form);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        PumpScript script;
+        script.step(QStringLiteral("open"), [&] { controls.open({path}); })
+            .holds(
+                QStringLiteral("nothing plays"), [&] { return playing(form).isEmpty(); }, 200);
+        runInThePump(form, script);
+        QDir::setCurrent(before);
         QCOMPARE(form.ListView1->Texts(), QStringList{tracks_.at(0)});
         QCOMPARE(harness.messages.texts(), QStringList());
     }

@@ -41,9 +41,16 @@ QHash<QByteArray, QString> descriptions()
 // The X11 side as the portal backend sees it: what it was asked, and a key press on demand.
 class RecordingHotKeys final : public HotKeys {
 public:
-    explicit RecordingHotKeys(Handler handler)
+    explicit RecordingHotKeys(Handler handler, bool *released = nullptr)
         : handler_(std::move(handler))
+        , released_(released)
     {
+    }
+    ~RecordingHotKeys() override
+    {
+        if (released_ != nullptr) {
+            *released_ = true;
+        }
     }
     int addAtom(const QByteArray &name) override
     {
@@ -66,7 +73,18 @@ public:
 
 private:
     Handler handler_;
+    bool *released_;
 };
+
+// A fallback that makes RecordingHotKeys and tells which it made.
+PortalHotKeys::FallbackFactory recordingFallback(RecordingHotKeys *&made, bool *released = nullptr)
+{
+    return [&made, released](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
+        auto keys = std::make_unique<RecordingHotKeys>(std::move(handler), released);
+        made = keys.get();
+        return keys;
+    };
+}
 
 QDBusConnection portalBus()
 {
@@ -194,11 +212,7 @@ private Q_SLOTS:
         QList<int> pressed;
         PortalHotKeys keys(
             QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
-            [&](HotKeys::Handler handler) -> std::unique_ptr<HotKeys> {
-                auto made = std::make_unique<RecordingHotKeys>(std::move(handler));
-                x11 = made.get();
-                return made;
-            });
+            recordingFallback(x11));
         QSignalSpy settled(&keys, &PortalHotKeys::settled);
         const int next = keys.addAtom("A00F1");
         const int startStop = keys.addAtom("A00F4");
@@ -219,6 +233,84 @@ private Q_SLOTS:
         x11->press(x11->registered.at(1).id);
         x11->press(x11->registered.at(2).id);
         QCOMPARE(pressed, (QList<int>{startStop, previous}));
+    }
+
+    // A portal that hangs in the binding, or leaves the bus during it or after it, leaves the keys
+    // to the X11 grabs within a few seconds, and their presses reach the handler.
+    void aPortalThatFailsTheBindingLeavesTheKeysToTheGrabs_data()
+    {
+        QTest::addColumn<int>("bindAnswer");
+        QTest::addColumn<bool>("leavesAfterTheBinding");
+        QTest::newRow("never answers the binding") << int(FakePortal::BindAnswer::Held) << false;
+        QTest::newRow("leaves during the binding") << int(FakePortal::BindAnswer::Leave) << false;
+        QTest::newRow("leaves after the binding") << int(FakePortal::BindAnswer::AtOnce) << true;
+    }
+
+    void aPortalThatFailsTheBindingLeavesTheKeysToTheGrabs()
+    {
+        QFETCH(int, bindAnswer);
+        QFETCH(bool, leavesAfterTheBinding);
+        FakePortal portal(portalBus());
+        QVERIFY(portal.publish());
+        portal.bindAnswer = FakePortal::BindAnswer(bindAnswer);
+        RecordingHotKeys *x11 = nullptr;
+        QList<int> pressed;
+        PortalHotKeys keys(
+            QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
+            recordingFallback(x11));
+        std::array<int, 5> ids{};
+        for (std::size_t i = 0; i < playerKeys.size(); ++i) {
+            ids[i] = keys.addAtom(playerKeys[i].name);
+            QVERIFY(keys.registerHotKey(ids[i], controlShift, playerKeys[i].virtualKey));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(portal.calls.contains(QStringLiteral("BindShortcuts")), 5000);
+        if (leavesAfterTheBinding) {
+            QTRY_COMPARE_WITH_TIMEOUT(keys.state(), PortalHotKeys::State::Bound, 5000);
+            QVERIFY(x11 == nullptr);
+            portal.leave();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(keys.state(), PortalHotKeys::State::FellBack,
+                                  PortalHotKeys::settleTimeoutMs + 5000);
+        QVERIFY(x11 != nullptr);
+        QCOMPARE(x11->registered.size(), 5);
+        for (std::size_t i = 0; i < playerKeys.size(); ++i) {
+            QCOMPARE(x11->registered.at(qsizetype(i)).virtualKey, playerKeys[i].virtualKey);
+            QCOMPARE(x11->registered.at(qsizetype(i)).modifiers, controlShift);
+        }
+        x11->press(x11->registered.at(3).id); // Ctrl+Shift+X
+        QCOMPARE(pressed, QList<int>{ids[3]});
+    }
+
+    // The desktop's confirmation took longer than the program waited: the grabs took the keys,
+    // and the portal's late grant takes them back (the grabs are let go, so that no press comes
+    // twice).
+    void aLateGrantTakesTheKeysFromTheGrabs()
+    {
+        FakePortal portal(portalBus());
+        QVERIFY(portal.publish());
+        portal.bindAnswer = FakePortal::BindAnswer::Held;
+        RecordingHotKeys *x11 = nullptr;
+        bool grabsReleased = false;
+        QList<int> pressed;
+        PortalHotKeys keys(
+            QDBusConnection::sessionBus(), [&](int id) { pressed.append(id); }, descriptions(),
+            recordingFallback(x11, &grabsReleased));
+        QSignalSpy settled(&keys, &PortalHotKeys::settled);
+        const int next = keys.addAtom("A00F1");
+        QVERIFY(keys.registerHotKey(next, controlShift, 0x42));
+        QVERIFY(settled.wait(PortalHotKeys::settleTimeoutMs + 5000));
+        QCOMPARE(keys.state(), PortalHotKeys::State::FellBack);
+        QVERIFY(x11 != nullptr);
+        QCOMPARE(x11->registered.size(), 1);
+        QVERIFY(!grabsReleased);
+
+        portal.answerHeldBind();
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(keys.state(), PortalHotKeys::State::Bound);
+        QVERIFY(grabsReleased);
+        portal.activate(QStringLiteral("A00F1"));
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, QList<int>{next}, 5000);
     }
 
     void x11PlatformPreferredUnderXWayland_data()

@@ -539,8 +539,10 @@ private Q_SLOTS:
         w.form.Slider1->setValue(value == 0 ? 1 : 0); // make sure the value changes
         w.form.Slider1->setValue(value);
         QCOMPARE(w.form.Frame3->title(), QStringLiteral("Volume Level = %1").arg(value));
-        QCOMPARE(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
-                 QString::number(value));
+        // Stored within the store's interval (the volume is written a few times a second at
+        // most, and the change before this one was just written).
+        QTRY_COMPARE_WITH_TIMEOUT(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
+                                  QString::number(value), 5000);
         QCOMPARE(w.form.VolumeFromSlider(), volume);
         QCOMPARE(w.player().Volume(), volume);
     }

@@ -204,6 +204,27 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("/m/good.flac"), QStringLiteral("/m/caf\u00e9.flac")}));
     }
 
+    // A dropped URL whose path cannot be a track of the list is left out, as the desktop's
+    // controls and a second start leave it out; the others of the drop still arrive.
+    void droppedUrlThatCannotBeATrackIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("relative") << "file:t3.flac";
+        QTest::newRow("NUL, then a way to another file") << "file:///m/t3.flac%00/../../../t6.flac";
+        QTest::newRow("control character") << "file:///m/a%0Db.flac";
+        QTest::newRow("longer than a path can be")
+            << QStringLiteral("file:///m/") + QString(5000, QLatin1Char('a'));
+        QTest::newRow("another machine") << "file://elsewhere/m/a.flac";
+    }
+
+    void droppedUrlThatCannotBeATrackIsLeftOut()
+    {
+        QFETCH(QString, url);
+        const auto data = uriList(
+            {QUrl(url, QUrl::StrictMode), QUrl::fromLocalFile(QStringLiteral("/m/good.flac"))});
+        QCOMPARE(LocalPathsFromMime(data.get()), QStringList{QStringLiteral("/m/good.flac")});
+    }
+
     // A path holding the stored list's separator would come back after a restart split in two.
     void droppedPathWithTheListSeparatorIsLeftOut()
     {

@@ -50,7 +50,9 @@ void FakePortal::respondLater(const QString &requestPath, uint response, const Q
             requestPath, QStringLiteral("org.freedesktop.portal.Request"),
             QStringLiteral("Response"));
         signal << response << results;
-        bus_.send(signal);
+        if (bus_.send(signal)) {
+            ++responsesSent;
+        }
     });
 }
 
@@ -76,9 +78,49 @@ QDBusObjectPath FakePortal::bindShortcuts(const QDBusObjectPath &session,
     calls.append(QStringLiteral("BindShortcuts"));
     boundShortcuts = shortcuts;
     const QString path = requestPath(options);
+    switch (bindAnswer) {
+    case BindAnswer::AtOnce:
+        break;
+    case BindAnswer::Held:
+        heldBindAnswer_ = [this, session, shortcuts, path] {
+            answerBind(session, shortcuts, path);
+        };
+        return QDBusObjectPath(path);
+    case BindAnswer::Leave:
+        // After the call's reply has gone out.
+        QTimer::singleShot(0, this, &FakePortal::leave);
+        return QDBusObjectPath(path);
+    }
+    answerBind(session, shortcuts, path);
+    return QDBusObjectPath(path);
+}
+
+void FakePortal::answerHeldBind()
+{
+    if (const std::function<void()> answer = std::exchange(heldBindAnswer_, {})) {
+        answer();
+    }
+}
+
+void FakePortal::leave()
+{
+    heldBindAnswer_ = {};
+    if (std::exchange(published_, false)) {
+        bus_.unregisterObject(portalPath);
+        bus_.unregisterService(portalService);
+    }
+    // The connection closes once nothing holds it any more.
+    const QString name = bus_.name();
+    bus_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
+}
+
+void FakePortal::answerBind(const QDBusObjectPath &session, const QList<PortalShortcut> &shortcuts,
+                            const QString &path)
+{
     if (session.path() != sessionHandle || bindResponse != 0) {
         respondLater(path, bindResponse != 0 ? bindResponse : 2, {});
-        return QDBusObjectPath(path);
+        return;
     }
     QList<PortalShortcut> granted;
     for (const PortalShortcut &shortcut : shortcuts) {
@@ -91,7 +133,6 @@ QDBusObjectPath FakePortal::bindShortcuts(const QDBusObjectPath &session,
         }
     }
     respondLater(path, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(granted)}});
-    return QDBusObjectPath(path);
 }
 
 void FakePortal::registerApplication(const QString &applicationId)

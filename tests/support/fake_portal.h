@@ -28,6 +28,16 @@ public:
     // shortcuts asked for come back as granted (all when unset).
     uint bindResponse = 0;
     std::function<bool(const QString &id)> grant;
+    // How BindShortcuts is answered: at once; only when answerHeldBind() is called (a desktop
+    // whose confirmation dialog waits for the user, or a portal that hangs: then never); or
+    // not at all, the portal leaving the bus right after the call returned.
+    enum class BindAnswer { AtOnce, Held, Leave };
+    BindAnswer bindAnswer = BindAnswer::AtOnce;
+    // Sends the answer that BindAnswer::Held kept back.
+    void answerHeldBind();
+    // The portal leaves the bus as its process ending does: its connection closes, and the
+    // name with it.
+    void leave();
 
     // Sends Activated for a shortcut of the session last created.
     void activate(const QString &shortcutId);
@@ -36,6 +46,8 @@ public:
     int sessionsCreated = 0;
     QString sessionHandle;
     QList<PortalShortcut> boundShortcuts;
+    // Response signals sent (each request's answer).
+    int responsesSent = 0;
     // Every method called, by name, in order.
     QStringList calls;
 
@@ -49,9 +61,12 @@ public:
 private:
     QString requestPath(const QVariantMap &options) const;
     void respondLater(const QString &requestPath, uint response, const QVariantMap &results);
+    void answerBind(const QDBusObjectPath &session, const QList<PortalShortcut> &shortcuts,
+                    const QString &requestPath);
 
     QDBusConnection bus_;
     bool published_ = false;
+    std::function<void()> heldBindAnswer_;
 };
 
 class FakePortalShortcutsAdaptor : public QDBusAbstractAdaptor {
