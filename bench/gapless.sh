@@ -10,6 +10,8 @@
 #   in order     12 tracks of 0.5 s at 44.1 kHz, "Play in order": 11 changes
 #   at random    the same tracks, "Play randomly": the changes of 6.5 s of play
 #   44.1 → 48    6 tracks whose sample rates alternate between 44.1 and 48 kHz, in order
+#   past broken  6 tracks in order with an unplayable file (empty, or text under a FLAC name)
+#                between each two: a broken entry costs no more silence than none
 # Printed per case: the number of changes heard, the median and the worst gap in ms (changes
 # without a gap count as 0 ms), and every gap, and beside them the figures of the player before
 # it played one track into the next (a new pipeline at every change), measured with this
@@ -70,6 +72,18 @@ for i in $(seq 6); do
   mixed_rate+=("$work/m$i.flac")
 done
 
+# Between each two tones a file that no decoder plays: empty, or text.
+with_broken=()
+for i in $(seq 6); do
+  with_broken+=("$work/t$i.flac")
+  if ((i % 2 == 1)); then
+    : >"$work/broken$i.flac"
+  else
+    echo "not a sound at all" >"$work/broken$i.flac"
+  fi
+  with_broken+=("$work/broken$i.flac")
+done
+
 # One run of the program on a stored list: option1/option2 are the play-order settings.
 # Records from the moment before the hot key until the given seconds have passed.
 play_case() { # program name option1 option2 seconds file...
@@ -108,6 +122,7 @@ declare -A before=(
   ["in order"]="median 16.5 ms, worst 26.4 ms over 14 changes"
   ["at random"]="median 20.8 ms, worst 25.5 ms over 16 changes"
   ["44.1 -> 48"]="median 18.1 ms, worst 30.6 ms over 8 changes"
+  ["past broken"]="not measured then"
 )
 
 programs=("$player")
@@ -119,4 +134,5 @@ for program in "${programs[@]}"; do
   play_case "$program" "in order" 0 1 9 "${same_rate[@]}"
   play_case "$program" "at random" 1 0 9 "${same_rate[@]}"
   play_case "$program" "44.1 -> 48" 0 1 5 "${mixed_rate[@]}"
+  play_case "$program" "past broken" 0 1 5 "${with_broken[@]}"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test of the given build folders with CTest and prints each summary. Suites that
-# need no X server run two at a time; the x11 suites share one display and run one by one.
+# Runs every test of the given build folders with CTest and prints each summary, one suite at a
+# time: several suites start sound servers, compositors and the real program, and timing checks
+# of one must not pay for another running beside it. The x11 suites share one display.
 # Exits non-zero if any test of any folder failed.
 # Usage: scripts/run-test-suites.sh BUILD_FOLDER...
 set -uo pipefail
@@ -9,7 +10,7 @@ failed=()
 for build in "$@"; do
   name=$(basename "$build")
   echo "== Tests of $name (offscreen)"
-  ctest --test-dir "$build" --output-on-failure -LE x11 -j2 || failed+=("$name (offscreen)")
+  ctest --test-dir "$build" --output-on-failure -LE x11 || failed+=("$name (offscreen)")
   echo "== Tests of $name (x11, on $DISPLAY)"
   ctest --test-dir "$build" --output-on-failure -L x11 || failed+=("$name (x11)")
 done
