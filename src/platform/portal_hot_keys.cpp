@@ -381,6 +381,8 @@ void PortalHotKeys::fallBack()
         for (const Registration &registration : std::as_const(registrations_)) {
             registerOnFallback(registration);
         }
+        // Said once the grabs are answered: from here on the keys work as in an X11 session.
+        Log::note(lcPortal()) << "the hot keys are grabbed on the X server instead";
     }
     Q_EMIT settled();
 }

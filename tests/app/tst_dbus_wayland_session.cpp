@@ -182,7 +182,7 @@ private Q_SLOTS:
         }
         QTemporaryDir config;
         QProcess program;
-        startProgram(program, config, *session_);
+        startProgram(program, config, *session_, true);
 
         if (leavesAfterTheBinding) {
             // Both answers (the session's and the binding's) are on their way to the player
@@ -191,12 +191,23 @@ private Q_SLOTS:
             portal.leave();
         }
 
+        // The player says so once its grabs are answered (after the portal has left, where it
+        // leaves after the binding). Probed before that, the probe's own short grab could take
+        // a key just as the player asks for it.
+        QString said;
+        const auto grabbedAtLast = [&] {
+            said += QString::fromUtf8(program.readAllStandardError());
+            const qsizetype left = said.lastIndexOf(QLatin1String("the shortcuts portal left"));
+            return (!leavesAfterTheBinding || left >= 0) &&
+                   said.lastIndexOf(QLatin1String("grabbed on the X server instead")) > left;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(grabbedAtLast(), 20000);
         X11OtherClient x11(qPrintable(session_->xDisplay()));
         QVERIFY(x11.ok());
-        // The five are grabbed in the table's order, Ctrl+Shift+Z last: once another client's
-        // grab of it is refused, the player holds them all. (Only Z is probed, since a probe
-        // made just before the player's own grab would take the key from it.)
-        QTRY_VERIFY_WITH_TIMEOUT(x11.ctrlShiftHeldElsewhere(x11.keycodeOf(0x7a)), 20000);
+        // Another client's grab of each of the five is refused: the player holds them.
+        for (const uint keysym : {0x78U, 0x76U, 0x63U, 0x7aU, 0x62U}) {
+            QVERIFY2(x11.ctrlShiftHeldElsewhere(x11.keycodeOf(keysym)), qPrintable(said));
+        }
         // A press on XWayland reaches the player through its grab, whatever has the focus.
         QVERIFY(
             Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+x")}, session_->xDisplay()));
