@@ -9,7 +9,7 @@
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
 #include "desktop/mpris_service.h"
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/desktop_hot_keys.h"

@@ -31,8 +31,8 @@ class HotKeys;
 // subsystem they belong to:
 //   app/form1_startup.cpp        Form_Load, Form_QueryUnload, pointer reset, End
 //   app/form1_pump.cpp           Timer1_Timer, ProcessMessages (hot keys)
-//   desktop/form1_design.cpp     the design sheet: controls, geometry, wiring of events
-//   desktop/form1_tray.cpp       Form_Resize, cSysTray1_MouseUp
+//   app/form1_design.cpp         the design sheet: controls, geometry, wiring of events
+//   app/form1_tray.cpp           Form_Resize, cSysTray1_MouseUp
 //   playback/form1_play.cpp      PlayTheFile, ScrollToItem
 //   playback/form1_transport.cpp PushButton1/4/6/7_Click, tmrTimer_Timer, button pointer
 //   playback/form1_sound.cpp     VolumeFromSlider, Slider1_Change, sliders, options

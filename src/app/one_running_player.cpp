@@ -3,7 +3,7 @@
 #include "app/app_title.h"
 #include "core/texts.h"
 #include "desktop/mpris_service.h"
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "platform/file_probe.h"
 
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 // itself, with the fake player.
 #include "desktop/mpris_service.h"
 
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "support/fake_media_player.h"
 #include "support/pump_script.h"
 #include "support/transport_window.h"

@@ -3,7 +3,7 @@
 // and the window shows it once it is heard.
 #include "app/form1.h"
 #include "desktop/controls.h"
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"

@@ -3,7 +3,7 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"

@@ -5,7 +5,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 #include "playback/cls_music.h"
 #include "playlist/stored_playlist.h"
 #include "support/fake_media_player.h"

@@ -1,4 +1,4 @@
-#include "desktop/window_media_controls.h"
+#include "app/window_media_controls.h"
 
 #include "app/form1.h"
 #include "app/main_helpers.h"
