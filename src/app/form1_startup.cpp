@@ -3,7 +3,9 @@
 #include "app/form1.h"
 #include "core/texts.h"
 
+#include "app/app_title.h"
 #include "app/cursor_file.h"
+#include "app/list_view_track_list.h"
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
@@ -13,6 +15,7 @@
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/samples.h"
 #include "playlist/stored_playlist.h"
 
@@ -63,6 +66,7 @@ Form1::Form1(Services services, QWidget *parent)
     , services_(ShowingBoxesThrough(std::move(services), boxes_))
 {
     buildDesignSheet();
+    MakeTransport();
     wireEvents();
 
     playlistStoreTimer_ = new QTimer(this);
@@ -78,6 +82,23 @@ Form1::Form1(Services services, QWidget *parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::MakeTransport()
+{
+    trackList_ = std::make_unique<ListViewTrackList>(*ListView1);
+    MessageBoxes &boxes = services_.messages;
+    transport_ = std::make_unique<Transport>(
+        TransportServices{boxes, services_.clock, services_.mediaPlayers,
+                          [&boxes](const QString &text) { ShowMessage(boxes, text); }},
+        *trackList_);
+    transport_->setPlayOrder([this] {
+        if (Option1->isChecked()) {
+            return PlayOrder::Random;
+        }
+        return Option2->isChecked() ? PlayOrder::InOrder : PlayOrder::Neither;
+    });
+    tmrTimer = transport_->PollTimer();
+}
 
 void Form1::Form_Load()
 {
@@ -108,7 +129,7 @@ void Form1::Form_Load()
         }
     });
 
-    report.at(128, [&] { SetMusicPlayer(std::make_unique<clsMusic>(services().mediaPlayers)); });
+    report.at(128, [&] { transport_->MakePlayer(); });
 
     report.at(130, [&] { ListView1->SetColumnHeader(QStringLiteral("FLAC File(s)")); });
     report.at(132, [&] {
@@ -178,12 +199,13 @@ void Form1::Form_Load()
     });
     report.at(154, [&] { Frame3->setTitle(texts::volumeCaption(Slider1->value())); });
     report.at(156, [&] {
-        if (!MusicPlayer) {
+        clsMusic *player = transport_->MusicPlayer();
+        if (player == nullptr) {
             throw AppError(errors::objectNotSet);
         }
-        MusicPlayer->setVolume(VolumeFromSlider());
+        player->setVolume(VolumeFromSlider());
     });
-    report.at(160, [&] { PickedFromList = true; });
+    report.at(160, [&] { transport_->setPickedFromList(true); });
     report.at(162, [&] { cSysTray1->setTrayTip(DisplayName); });
     report.at(164, [&] { cSysTray1->setInTray(true); });
     // Started with the design-time interval 0, then given 10 ms before anything can tick.
@@ -196,11 +218,12 @@ void Form1::Form_QueryUnload()
     ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_QueryUnload"));
 
     report.at(100, [&] {
-        if (!MusicPlayer) {
+        clsMusic *player = transport_->MusicPlayer();
+        if (player == nullptr) {
             throw AppError(errors::objectNotSet);
         }
-        if (MusicPlayer->State() != 0) {
-            MusicPlayer->StopPlaying();
+        if (player->State() != 0) {
+            player->StopPlaying();
         }
     });
     report.at(102, [&] { cSysTray1->setInTray(false); });
@@ -287,7 +310,7 @@ void Form1::End()
     }
     ended_ = true;
     Timer1->stop();
-    tmrTimer->stop();
+    transport_->Halt();
     StoreWaitingVolumeLevel();
     StorePlaylistIfChanged();
     QCoreApplication::exit(0);

@@ -4,6 +4,7 @@
 #include "app/main_helpers.h"
 #include "core/log.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/add_folder.h"
 #include "playlist/adding.h"
 #include "playlist/playlist_scan.h"
@@ -59,12 +60,13 @@ WindowMediaControls::WindowMediaControls(Form1 &form, QObject *parent)
     // Moving the slider: its change handler shows, stores and applies the value.
     , volume_(*this, [this](qint64 percent) { form_.Slider1->setValue(int(percent)); })
     , seek_(*this, [this](qint64 positionUs) {
-        if (form_.MusicPlayer) {
-            form_.MusicPlayer->setPosition(static_cast<double>(positionUs) / usPerSecond);
+        if (clsMusic *player = form_.transport().MusicPlayer()) {
+            player->setPosition(static_cast<double>(positionUs) / usPerSecond);
         }
     })
 {
-    connect(&form_, &Form1::TransportChanged, this, &WindowMediaControls::mayHaveChanged);
+    connect(&form_.transport(), &Transport::TransportChanged, this,
+            &WindowMediaControls::mayHaveChanged);
     connect(form_.Slider1, &QSlider::valueChanged, this, &WindowMediaControls::mayHaveChanged);
     connect(form_.Option1, &QRadioButton::toggled, this, &WindowMediaControls::mayHaveChanged);
 }
@@ -180,8 +182,7 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
     if (form_.Ended() || form_.ListView1->ListItems().Count() <= before) {
         return;
     }
-    form_.PickedIndex = before + 1;
-    form_.PushButton7_Click();
+    form_.transport().PlayEntry(before + 1);
 }
 
 void WindowMediaControls::addFolder(const QString &folder)
@@ -203,10 +204,7 @@ MediaControlsHost::Status WindowMediaControls::status()
 {
     // What the player does, which is what the user hears: the captions can read "Stop
     // Playing" over a start that ended in a message, and nothing plays then.
-    if (!form_.MusicPlayer) {
-        return Status::Stopped;
-    }
-    switch (form_.MusicPlayer->State()) {
+    switch (form_.transport().PlayerState()) {
     case 1:
         return Status::Playing;
     case 2:
@@ -218,10 +216,11 @@ MediaControlsHost::Status WindowMediaControls::status()
 
 std::optional<MediaControlsHost::Track> WindowMediaControls::currentTrack()
 {
-    if (!form_.MusicPlayer || form_.MusicPlayer->FileName().isEmpty()) {
+    clsMusic *const shown = form_.transport().MusicPlayer();
+    if (shown == nullptr || shown->FileName().isEmpty()) {
         return std::nullopt;
     }
-    clsMusic &player = *form_.MusicPlayer;
+    clsMusic &player = *shown;
     const StreamTags tags = player.Tags();
     Track track;
     track.path = player.FileName();
@@ -238,7 +237,8 @@ qint64 WindowMediaControls::positionUs()
     if (const std::optional<qint64> waiting = seek_.waiting()) {
         return *waiting;
     }
-    return form_.MusicPlayer ? toUs(form_.MusicPlayer->Position()) : 0;
+    clsMusic *const player = form_.transport().MusicPlayer();
+    return player != nullptr ? toUs(player->Position()) : 0;
 }
 
 int WindowMediaControls::volumePercent()

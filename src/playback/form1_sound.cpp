@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/texts.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playback/sound_levels.h"
 
 #include <QGroupBox>
@@ -49,8 +50,8 @@ void Form1::Slider1_Change()
 {
     Frame3->setTitle(texts::volumeCaption(Slider1->value()));
     StoreVolumeLevelSoon();
-    if (MusicPlayer) {
-        MusicPlayer->setVolume(VolumeFromSlider());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setVolume(VolumeFromSlider());
     }
 }
 
@@ -89,22 +90,22 @@ void Form1::StoreWaitingVolumeLevel()
 
 void Form1::Volume_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setVolume(Volume->value() - Volume->maximum());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setVolume(Volume->value() - Volume->maximum());
     }
 }
 
 void Form1::Balance_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setBalance(Balance->value());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setBalance(Balance->value());
     }
 }
 
 void Form1::Speed_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setSpeed(Speed->value() / 50.0);
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setSpeed(Speed->value() / 50.0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The list's own mouse handling: drag to reorder, click to play. These handlers have no error
 // report: a failure inside one (an entry that vanished under a drag) ends that handler only.
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "core/log.h"
 #include "playlist/adding.h"
 #include "playlist/reorder.h"
@@ -83,9 +84,7 @@ void Form1::ListView1_Click()
     if (ListView1->ListItems().Count() < 1 || !ListView1->HasSelection()) {
         return;
     }
-    PickedFromList = true;
-    PickedIndex = ListView1->SelectedItem().Index();
-    PushButton1_Click();
+    transport_->PickFromList(ListView1->SelectedItem().Index());
 }
 
 bool Form1::ListView1_ViewportEvent(QEvent *event)
