@@ -36,12 +36,12 @@ private:
     void prepare(Form1 &form)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+        form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
             form.ListView1->ListItems().Add(track);
         }
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
     }
 
     static int selected(Form1 &form)
@@ -200,7 +200,7 @@ private Q_SLOTS:
                    })
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { QVERIFY(keys->press("A00F4")); },
-                [&] { return form.IsPlaying; })
+                [&] { return form.transport().IsPlaying(); })
             .check(QStringLiteral("the refused Ctrl+Shift+C cannot be pressed"),
                    [&] { return !keys->press("A00F3"); });
         script.start([&] { form.close(); });
@@ -230,17 +230,17 @@ private Q_SLOTS:
         script
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { post(4); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"), [&] { post(2); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V starts"), [&] { post(2); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+C pauses"), [&] { post(3); },
                 [&] { return captions().last() == resumeCaption; })
-            .check(QStringLiteral("paused player"), [&] { return form.MusicPlayer->State() == 2; })
+            .check(QStringLiteral("paused player"), [&] { return form.transport().MusicPlayer()->State() == 2; })
             .step(
                 QStringLiteral("Ctrl+Shift+C resumes"), [&] { post(3); },
                 [&] { return captions().last() == pauseCaption; })
@@ -271,7 +271,7 @@ private Q_SLOTS:
                     form.PostHotKey(999);
                     post(4);
                 },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .check(QStringLiteral("pause caption untouched"),
                    [&] { return captions().last() == pauseCaption; });
         script.start([&] { form.close(); });

@@ -395,8 +395,8 @@ void TestMprisService::seeksByTheLargestOffsetsOnTheWindow()
     WindowMediaControls controls(form);
     service_->setHost(&controls);
     const auto playing = [&form] {
-        return form.MusicPlayer->FileName() + QStringLiteral(" at ") +
-               QString::number(form.MusicPlayer->Position());
+        return form.transport().MusicPlayer()->FileName() + QStringLiteral(" at ") +
+               QString::number(form.transport().MusicPlayer()->Position());
     };
     const QString expected = tracks[entry - 1] + QStringLiteral(" at ") + QString::number(position);
 

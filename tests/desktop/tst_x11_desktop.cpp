@@ -296,15 +296,15 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+X starts while hidden"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+X stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V starts"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+B plays the next track"),
                 [&] {
@@ -315,7 +315,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+Z plays the previous track"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+z")); },
-                [&] { return selected(form) == before && form.IsPlaying; })
+                [&] { return selected(form) == before && form.transport().IsPlaying(); })
             .step(
                 QStringLiteral("Ctrl+Shift+C pauses"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+c")); },
@@ -327,7 +327,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .check(QStringLiteral("still hidden"), hidden)
             .step(
                 QStringLiteral("a click on the icon brings the window back"),
@@ -385,10 +385,10 @@ private Q_SLOTS:
         harness.messageBoxes = &realBoxes;
         Form1 &form = harness.form();
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+        form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         form.ListView1->ListItems().Add(track);
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11OtherClient x11;
@@ -396,7 +396,7 @@ private Q_SLOTS:
         BoxAnswerer answerer(x11);
 
         form.PushButton1_Click();
-        QCOMPARE(form.MusicPlayer->State(), 1);
+        QCOMPARE(form.transport().MusicPlayer()->State(), 1);
         if (clearTheList) {
             form.PushButton11_Click();
         } else {
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.texts, QStringList{message});
         QCOMPARE(form.PushButton1->text(), startCaption);
         QCOMPARE(form.PushButton4->text(), pauseCaption);
-        QCOMPARE(form.MusicPlayer->State(), 0);
+        QCOMPARE(form.transport().MusicPlayer()->State(), 0);
     }
 
     // The hand of HAND-M.CUR over each of the eight buttons, the arrow over the list, a frame
@@ -495,7 +495,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             // The held combination goes to the other program; then a working key proves that
             // every earlier press has been seen by the pump.
             .step(
@@ -513,7 +513,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; });
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));
