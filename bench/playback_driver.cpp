@@ -10,6 +10,7 @@
 //                                                        CPU used from the start button on
 #include "app/app_title.h"
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"

@@ -4,6 +4,7 @@
 // presses reach the window as the desktop's backends deliver them.
 #include "app/app_title.h"
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "app/hot_key_table.h"
 #include "desktop/controls.h"
 #include "platform/x11_hotkeys.h"

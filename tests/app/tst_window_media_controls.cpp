@@ -3,6 +3,7 @@
 // from the window and its player. Offscreen, with the fake player.
 #include "app/app_title.h"
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
 #include "app/window_media_controls.h"

@@ -7,6 +7,7 @@
 #include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"

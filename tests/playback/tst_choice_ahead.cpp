@@ -2,6 +2,7 @@
 // window wired to fakes: it is the track that the end-of-track check chooses, by the same rules,
 // and the window shows it once it is heard.
 #include "app/form1.h"
+#include "playback/transport.h"
 #include "desktop/controls.h"
 #include "app/window_media_controls.h"
 #include "playback/cls_music.h"
