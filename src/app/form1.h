@@ -24,12 +24,13 @@ class clsMusic;
 class cSysTray;
 class HotKeys;
 class ListViewTrackList;
+class MessagePump;
 class Transport;
 
 // The main window and all its event handlers. The handlers are defined in the room of the
 // subsystem they belong to:
 //   app/form1_startup.cpp        Form_Load, Form_QueryUnload, pointer reset, End
-//   app/form1_pump.cpp           Timer1_Timer, ProcessMessages (hot keys)
+//   app/form1_pump.cpp           Timer1_Timer: the hot keys registered, the pump entered
 //   app/form1_design.cpp         the design sheet: controls, geometry, wiring of events
 //   app/form1_tray.cpp           Form_Resize, cSysTray1_MouseUp
 //   app/form1_transport.cpp      PushButton1/4/6/7_Click (forwards to the transport), button
@@ -99,41 +100,9 @@ public:
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
-    void ProcessMessages();
-    // Queues a hot-key message for the pump (called by the hot keys' backend).
-    void PostHotKey(int id);
-    // A request of the desktop's media controls (a media key, the shell's sound menu) for the
-    // pump. Desktops send them as fast as keys repeat or a script calls, so they are folded
-    // while they wait: see PostDesktopRequest.
-    struct DesktopRequest {
-        // What the request is. One that comes right behind a waiting one of the same name
-        // adds nothing (a second Next while one waits is the same skip asked for again, a
-        // second Play the same start). Empty: every one counts (a toggle, files to add).
-        QString repeatsAs{};
-        // Ends the program (Quit): it goes ahead of whatever waits, which it makes moot.
-        bool ends = false;
-        std::function<void()> run{};
-    };
-    static constexpr qsizetype maxWaitingDesktopRequests = 8;
-    // Queues a request for the pump, as a hot-key message is queued: it runs between the pump's
-    // rounds, never inside a handler that is showing a box. A request that comes while a box is
-    // open is dropped, as a click on the window is then (the box is the answer the user is
-    // reading), and so is one that finds maxWaitingDesktopRequests waiting; one that ends the
-    // program is never dropped.
-    void PostDesktopRequest(DesktopRequest request);
-    // Makes the pump return after its current round (PumpStop).
-    void StopPump() { pump_.PumpStop = true; }
-    // The pump's state (app/form1_pump.cpp), written by the deferred step and the pump.
-    struct PumpState {
-        bool PumpStop = false;
-        std::array<int, 5> HotKeyId{};
-        // Messages waiting for the pump, taken one per round, a hot key first.
-        QList<int> pendingHotKeys;
-        QList<DesktopRequest> pendingDesktopRequests;
-        // When requests dropped for a full queue were last told in the log.
-        QElapsedTimer droppedRequestsTold;
-    };
-    [[nodiscard]] const PumpState &Pump() const { return pump_; }
+    // The pump (app/message_pump.h): one queue for the hot keys, the portal's shortcuts and the
+    // desktop's media-control requests.
+    [[nodiscard]] MessagePump &pump() { return *pump_; }
 
     // ---- Transport ----
     // The transport: start, stop, pause, next, previous and the end of a track, over the media
@@ -239,19 +208,13 @@ private:
     // Writes the list when it differs from the mark; a refused write throws AppError.
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();
-    PumpState pump_;
     // The system-wide hot keys; made by the deferred start-up step.
     std::unique_ptr<HotKeys> hotKeys_;
     // The list the transport plays from, and the transport (playback/transport.h); the
     // transport goes first, its player with it, while the list is still there.
     std::unique_ptr<ListViewTrackList> trackList_;
     std::unique_ptr<Transport> transport_;
+    std::unique_ptr<MessagePump> pump_;
     void MakeTransport();
     void ShowTransportCaptions();
-    // The pump's steps (app/form1_pump.cpp).
-    void WaitForMessage();
-    [[nodiscard]] std::optional<int> TakeHotKeyMessage();
-    void RunHotKeyHandler(int slot);
-    void RunDesktopRequest();
-    void ProcessPendingEvents();
 };

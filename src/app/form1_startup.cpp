@@ -6,6 +6,7 @@
 #include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/list_view_track_list.h"
+#include "app/message_pump.h"
 #include "app/main_helpers.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
@@ -98,6 +99,7 @@ void Form1::MakeTransport()
         return Option2->isChecked() ? PlayOrder::InOrder : PlayOrder::Neither;
     });
     tmrTimer = transport_->PollTimer();
+    pump_ = std::make_unique<MessagePump>(boxes_, *transport_, [this] { return ended_; });
 }
 
 void Form1::Form_Load()

@@ -1,5 +1,6 @@
-// The transport buttons: each forwards to the transport's command, which carries the button's
-// own error report. The captions of the start/stop and pause/resume buttons are the
+// The transport buttons: each forwards its command to the transport's one dispatch, as the
+// pump does for a hot key or a media-control request; the command carries the button's own
+// error report. The captions of the start/stop and pause/resume buttons are the
 // transport's.
 #include "app/form1.h"
 #include "playback/transport.h"
@@ -8,22 +9,22 @@
 
 void Form1::PushButton1_Click()
 {
-    transport_->StartStop();
+    transport_->Run(TransportCommand::StartStop);
 }
 
 void Form1::PushButton4_Click()
 {
-    transport_->PauseResume();
+    transport_->Run(TransportCommand::PauseResume);
 }
 
 void Form1::PushButton6_Click()
 {
-    transport_->Previous();
+    transport_->Run(TransportCommand::Previous);
 }
 
 void Form1::PushButton7_Click()
 {
-    transport_->Next();
+    transport_->Run(TransportCommand::Next);
 }
 
 void Form1::ShowTransportCaptions()

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/main_helpers.h"
+#include "app/message_pump.h"
 #include "core/log.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"
@@ -80,70 +81,42 @@ void WindowMediaControls::raiseWindow()
 void WindowMediaControls::quit()
 {
     // As closing the window: the shutdown sequence stores the list and ends.
-    form_.PostDesktopRequest({.ends = true, .run = [this] { form_.Form_QueryUnload(); }});
+    form_.pump().Post({.ends = true, .run = [this] { form_.Form_QueryUnload(); }});
 }
+
+// The transport requests are the commands of the buttons and hot keys, through the pump.
 
 void WindowMediaControls::playPause()
 {
-    const auto toggle = [this] {
-        if (status() == Status::Stopped) {
-            form_.PushButton1_Click(); // as Ctrl+Shift+X
-        } else {
-            form_.PushButton4_Click(); // as Ctrl+Shift+C: pause, or resume
-        }
-    };
-    // A toggle: each one counts.
-    form_.PostDesktopRequest({.run = toggle});
+    // A toggle: each one counts. Ctrl+Shift+X when stopped, else Ctrl+Shift+C.
+    form_.pump().Post({.command = TransportCommand::PlayPause});
 }
 
 void WindowMediaControls::play()
 {
-    const auto start = [this] {
-        switch (status()) {
-        case Status::Stopped:
-            form_.PushButton1_Click();
-            break;
-        case Status::Paused:
-            form_.PushButton4_Click();
-            break;
-        case Status::Playing:
-            break;
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Play"), .run = start});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Play"), .command = TransportCommand::Play});
 }
 
 void WindowMediaControls::pause()
 {
-    const auto pauseWhatPlays = [this] {
-        if (status() == Status::Playing) {
-            form_.PushButton4_Click();
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Pause"), .run = pauseWhatPlays});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Pause"), .command = TransportCommand::Pause});
 }
 
 void WindowMediaControls::stop()
 {
     // Ctrl+Shift+V is the start/stop toggle: it stops only what plays (or is paused).
-    const auto stopWhatPlays = [this] {
-        if (status() != Status::Stopped) {
-            form_.PushButton1_Click();
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Stop"), .run = stopWhatPlays});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Stop"), .command = TransportCommand::Stop});
 }
 
 void WindowMediaControls::next()
 {
-    form_.PostDesktopRequest(
-        {.repeatsAs = QStringLiteral("Next"), .run = [this] { form_.PushButton7_Click(); }});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Next"), .command = TransportCommand::Next});
 }
 
 void WindowMediaControls::previous()
 {
-    form_.PostDesktopRequest(
-        {.repeatsAs = QStringLiteral("Previous"), .run = [this] { form_.PushButton6_Click(); }});
+    form_.pump().Post(
+        {.repeatsAs = QStringLiteral("Previous"), .command = TransportCommand::Previous});
 }
 
 void WindowMediaControls::seekTo(qint64 positionUs)
@@ -153,7 +126,7 @@ void WindowMediaControls::seekTo(qint64 positionUs)
 
 void WindowMediaControls::open(const QStringList &paths)
 {
-    form_.PostDesktopRequest({.run = [this, paths] { addAndPlay(paths); }});
+    form_.pump().Post({.run = [this, paths] { addAndPlay(paths); }});
 }
 
 void WindowMediaControls::addAndPlay(const QStringList &paths)

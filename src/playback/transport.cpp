@@ -205,6 +205,36 @@ Transport::TrackChoice Transport::PlayTheFile(bool GoBack, bool NavButton)
 
 // ---- The commands ----
 
+void Transport::Run(TransportCommand command)
+{
+    switch (command) {
+    case TransportCommand::StartStop:
+        StartStop();
+        return;
+    case TransportCommand::PauseResume:
+        PauseResume();
+        return;
+    case TransportCommand::Previous:
+        Previous();
+        return;
+    case TransportCommand::Next:
+        Next();
+        return;
+    case TransportCommand::Play:
+        Play();
+        return;
+    case TransportCommand::Pause:
+        Pause();
+        return;
+    case TransportCommand::Stop:
+        Stop();
+        return;
+    case TransportCommand::PlayPause:
+        PlayPause();
+        return;
+    }
+}
+
 void Transport::StartStop()
 {
     ErrorReport report(services_.messages, modules::form1, QStringLiteral("PushButton1_Click"));

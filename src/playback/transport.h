@@ -29,6 +29,20 @@ struct TransportServices {
     std::function<void(const QString &text)> showMessage;
 };
 
+// A command of the transport, whoever gives it: a button, a hot key, a portal shortcut or a
+// request of the desktop's media controls.
+enum class TransportCommand {
+    StartStop,
+    PauseResume,
+    Previous,
+    Next,
+    // The desktop's media controls' own words, in terms of the toggles (see Transport::Play).
+    Play,
+    Pause,
+    Stop,
+    PlayPause,
+};
+
 // Start, stop, pause, the next and the previous track, and what follows the end of a track,
 // over the media player object (which it makes and takes down) and the list it plays from. It
 // carries the main window's error report: a box it shows reads as the window's handler's always
@@ -57,6 +71,8 @@ public:
     void setPlayOrder(std::function<PlayOrder()> order) { playOrder_ = std::move(order); }
 
     // ---- Commands ----
+    // The one dispatch of a command to its handler below.
+    void Run(TransportCommand command);
     // How a choice ended: a file was handed to the player (which may yet fail to play it), or
     // one of the three messages was shown instead.
     enum class TrackChoice { Started, NoFiles, NoPath, MissingFile };

@@ -2,6 +2,7 @@
 // identifiers to the transport handlers (one queued hot-key message per round), and ending the
 // program from inside the pump. Runs offscreen on fake hot keys (support/fake_hot_keys.h), whose
 // presses reach the window as the desktop's backends deliver them.
+#include "app/message_pump.h"
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "playback/transport.h"
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(keys.addAtom("A00F1"), 0);
         QVERIFY(!keys.registerHotKey(1, 6, 0x58));
 
-        form.StopPump();
+        form.pump().Stop();
         form.Timer1->start(10);
         bool shownInPump = false;
         QTimer::singleShot(0, &form, [&] {
@@ -168,9 +169,9 @@ private Q_SLOTS:
         form.Timer1_Timer();
         QVERIFY(shownInPump);
         QVERIFY(form.Ended());
-        QVERIFY(!form.Pump().PumpStop); // cleared by the deferred step before anything else
+        QVERIFY(!form.pump().Stopping()); // cleared by the deferred step before anything else
         QVERIFY(!form.Timer1->isActive());
-        QCOMPARE(form.Pump().HotKeyId, (std::array<int, 5>{0, 0, 0, 0, 0}));
+        QCOMPARE(form.pump().HotKeyId(), (std::array<int, 5>{0, 0, 0, 0, 0}));
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
                    })
             .check(QStringLiteral("the window keeps all five identifiers"),
                    [&] {
-                       return form.Pump().HotKeyId == std::array<int, 5>{501, 502, 503, 504, 505};
+                       return form.pump().HotKeyId() == std::array<int, 5>{501, 502, 503, 504, 505};
                    })
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { QVERIFY(keys->press("A00F4")); },
@@ -269,7 +270,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("unknown identifier, then Ctrl+Shift+X"),
                 [&] {
-                    form.PostHotKey(999);
+                    form.pump().PostHotKey(999);
                     post(4);
                 },
                 [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
@@ -300,7 +301,7 @@ private Q_SLOTS:
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, &form, [&] { form.StopPump(); });
+        connect(&watchdog, &QTimer::timeout, &form, [&] { form.pump().Stop(); });
         watchdog.start(60000);
         const int code = QCoreApplication::exec();
         QCOMPARE(code, 0);

@@ -4,6 +4,7 @@
 // brings it back, a key combination held by another program is left alone, and closing from
 // inside the pump ends the program with the list stored, and the pointer follows the mouse over
 // the window. What is on the screen is asked of the X server, not of the toolkit.
+#include "app/message_pump.h"
 #include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/form1.h"
@@ -220,7 +221,7 @@ private:
     {
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.StopPump(); });
+        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.pump().Stop(); });
         watchdog.start(240000);
         script.start([&form] { form.close(); });
         QCoreApplication::exec();
@@ -231,7 +232,7 @@ private:
     {
         script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form, &x11] {
             return !form.Timer1->isActive() && onScreen(x11, form) &&
-                   std::all_of(form.Pump().HotKeyId.begin(), form.Pump().HotKeyId.end(),
+                   std::all_of(form.pump().HotKeyId().begin(), form.pump().HotKeyId().end(),
                                [](int id) { return id != 0; });
         });
     }
