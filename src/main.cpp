@@ -6,6 +6,7 @@
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "app/teardown_deadline.h"
+#include "playback/transport.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
 #include "desktop/mpris_service.h"
@@ -98,5 +99,8 @@ int main(int argc, char *argv[])
     mediaControls.release();
     storeLock.release();
     teardownDeadline.emplace(status, std::chrono::milliseconds(2000));
+    // The transport takes its player down first, under the deadline; what the window then
+    // takes down cannot block.
+    form.transport().TearDownPlayer();
     return status;
 }

@@ -44,6 +44,8 @@ public:
     void Stop() { pumpStop_ = true; }
     void Begin() { pumpStop_ = false; }
     [[nodiscard]] bool Stopping() const { return pumpStop_; }
+    // Nothing waits for the pump.
+    [[nodiscard]] bool Idle() const { return waiting_.isEmpty(); }
 
     // The identifiers of the five hot keys, as the deferred start-up step registered them.
     [[nodiscard]] const std::array<int, 5> &HotKeyId() const { return hotKeyId_; }

@@ -77,6 +77,13 @@ Transport::Transport(TransportServices services, TrackList &list, QObject *paren
 // down.
 Transport::~Transport()
 {
+    TearDownPlayer();
+}
+
+void Transport::TearDownPlayer()
+{
+    Halt();
+    ahead_ = {};
     musicPlayer_.reset();
 }
 

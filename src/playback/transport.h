@@ -62,7 +62,10 @@ public:
     // Makes the media player object (with the factory given, else the services' own), its
     // words wired to the transport once. Throws what the making throws.
     void MakePlayer(const MediaPlayerFactory &players = {});
-    // Null until made.
+    // Takes the media player object down (the media framework's teardown may take a while: the
+    // way out bounds it); the transport plays nothing more. Its destructor does the same.
+    void TearDownPlayer();
+    // Null until made, and after TearDownPlayer.
     [[nodiscard]] clsMusic *MusicPlayer() const { return musicPlayer_.get(); }
     // The player's state: 1 playing, 2 paused, 0 stopped (also without a player).
     [[nodiscard]] int PlayerState() const;

@@ -6,7 +6,7 @@
 TransportHarness::TransportHarness(const QStringList &entries, PlayOrder playOrder,
                                    const MediaPlayerFactory &players)
     : order(playOrder)
-    , transport(TransportServices{messages, clock,
+    , transport(TransportServices{boxes, clock,
                                   [this](const PlayerSettings &settings)
                                       -> std::unique_ptr<MediaPlayer> {
                                       auto made = std::make_unique<FakeMediaPlayer>(
@@ -14,7 +14,7 @@ TransportHarness::TransportHarness(const QStringList &entries, PlayOrder playOrd
                                       fakePlayer_ = made.get();
                                       return made;
                                   },
-                                  [this](const QString &text) { ShowMessage(messages, text); }},
+                                  [this](const QString &text) { ShowMessage(boxes, text); }},
                 list)
 {
     setApplicationTitle(QStringLiteral("Brisvane"));

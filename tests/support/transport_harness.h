@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/message_boxes.h"
 #include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/fake_track_list.h"
@@ -29,6 +30,8 @@ public:
     [[nodiscard]] FakeMediaPlayer &fake() const;
 
     FakeMessageBoxes messages;
+    // The boxes the transport shows, counted as the window counts its own.
+    CountedMessageBoxes boxes{messages};
     FakeClockRandom clock;
     // The seconds each file lasts for the fake player (FakeMediaPlayer::defaultLength if not
     // given; 0: it cannot be rendered). Read when the fake is made.
