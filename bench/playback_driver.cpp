@@ -10,7 +10,6 @@
 //                                                        CPU used from the start button on
 #include "app/app_title.h"
 #include "app/form1.h"
-#include "playback/transport.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
@@ -20,6 +19,7 @@
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

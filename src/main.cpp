@@ -6,17 +6,17 @@
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "app/teardown_deadline.h"
-#include "playback/transport.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
-#include "desktop/mpris_service.h"
 #include "app/window_media_controls.h"
+#include "desktop/mpris_service.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/desktop_hot_keys.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
+#include "playback/transport.h"
 
 #include <QApplication>
 #include <QDBusConnection>

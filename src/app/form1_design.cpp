@@ -254,8 +254,8 @@ void Form1::wireEvents()
     // The track chosen ahead of the end of the current one follows the list, its selection
     // and the play order.
     connect(ListView1, &ListView::entriesChanged, transport_.get(), &Transport::ListChanged);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged,
-            transport_.get(), &Transport::ListChanged);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, transport_.get(),
+            &Transport::ListChanged);
     connect(transport_.get(), &Transport::CaptionsChanged, this, &Form1::ShowTransportCaptions);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);

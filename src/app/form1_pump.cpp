@@ -3,8 +3,8 @@
 #include "app/form1.h"
 
 #include "app/hot_key_table.h"
-#include "core/error_report.h"
 #include "app/message_pump.h"
+#include "core/error_report.h"
 #include "platform/hot_keys.h"
 
 #include <QTimer>

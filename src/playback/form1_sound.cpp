@@ -6,8 +6,8 @@
 #include "core/log.h"
 #include "core/texts.h"
 #include "playback/cls_music.h"
-#include "playback/transport.h"
 #include "playback/sound_levels.h"
+#include "playback/transport.h"
 
 #include <QGroupBox>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 // The list's own mouse handling: drag to reorder, click to play. These handlers have no error
 // report: a failure inside one (an entry that vanished under a drag) ends that handler only.
 #include "app/form1.h"
-#include "playback/transport.h"
 #include "core/log.h"
+#include "playback/transport.h"
 #include "playlist/adding.h"
 #include "playlist/reorder.h"
 

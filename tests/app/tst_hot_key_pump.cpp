@@ -2,14 +2,14 @@
 // identifiers to the transport handlers (one queued hot-key message per round), and ending the
 // program from inside the pump. Runs offscreen on fake hot keys (support/fake_hot_keys.h), whose
 // presses reach the window as the desktop's backends deliver them.
-#include "app/message_pump.h"
 #include "app/app_title.h"
 #include "app/form1.h"
-#include "playback/transport.h"
 #include "app/hot_key_table.h"
+#include "app/message_pump.h"
 #include "desktop/controls.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/pump_script.h"
@@ -242,7 +242,8 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+C pauses"), [&] { post(3); },
                 [&] { return captions().last() == resumeCaption; })
-            .check(QStringLiteral("paused player"), [&] { return form.transport().MusicPlayer()->State() == 2; })
+            .check(QStringLiteral("paused player"),
+                   [&] { return form.transport().MusicPlayer()->State() == 2; })
             .step(
                 QStringLiteral("Ctrl+Shift+C resumes"), [&] { post(3); },
                 [&] { return captions().last() == pauseCaption; })

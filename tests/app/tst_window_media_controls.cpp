@@ -3,11 +3,11 @@
 // from the window and its player. Offscreen, with the fake player.
 #include "app/app_title.h"
 #include "app/form1.h"
-#include "playback/transport.h"
 #include "app/settings_store.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/stored_playlist.h"
 #include "support/fake_media_player.h"
 #include "support/file_writes.h"
@@ -130,7 +130,9 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Stop stops a paused track as Ctrl+Shift+V"),
                 [&] { controls.stop(); },
-                [&] { return controls.status() == Status::Stopped && !form.transport().IsPlaying(); })
+                [&] {
+                    return controls.status() == Status::Stopped && !form.transport().IsPlaying();
+                })
             .check(QStringLiteral("captions of the idle state"),
                    [&] {
                        return captions() == QStringList{startCaption, pauseCaption};

@@ -4,11 +4,10 @@
 // brings it back, a key combination held by another program is left alone, and closing from
 // inside the pump ends the program with the list stored, and the pointer follows the mouse over
 // the window. What is on the screen is asked of the X server, not of the toolkit.
-#include "app/message_pump.h"
 #include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/form1.h"
-#include "playback/transport.h"
+#include "app/message_pump.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"
@@ -17,6 +16,7 @@
 #include "platform/message_boxes.h"
 #include "platform/notify_icon.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 #include "support/program_run.h"
@@ -515,7 +515,9 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; });
+                [&] {
+                    return !form.transport().IsPlaying() && captions().first() == startCaption;
+                });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));

@@ -2,10 +2,10 @@
 // window wired to fakes: it is the track that the end-of-track check chooses, by the same rules,
 // and the window shows it once it is heard.
 #include "app/form1.h"
-#include "playback/transport.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/transport_window.h"

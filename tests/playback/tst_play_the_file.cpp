@@ -236,7 +236,8 @@ private Q_SLOTS:
             << "missing.flac" << doesNotExist << Transport::TrackChoice::MissingFile;
         QTest::newRow("hidden file")
             << ".hidden.flac" << doesNotExist << Transport::TrackChoice::MissingFile;
-        QTest::newRow("folder") << "folder.flac" << doesNotExist << Transport::TrackChoice::MissingFile;
+        QTest::newRow("folder") << "folder.flac" << doesNotExist
+                                << Transport::TrackChoice::MissingFile;
     }
 
     // The player keeps what it had; the entry stays selected and the next call moves on.

@@ -67,8 +67,7 @@ private Q_SLOTS:
     {
         Window w({longTrack_});
         w.transport.PauseResume();
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Please start playing first.")});
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Please start playing first.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         QCOMPARE(w.player().State(), 0);
     }
@@ -153,8 +152,7 @@ private Q_SLOTS:
         Window w({tracks_[0], tracks_[1]});
         w.transport.setIsPlaying(true);
         w.transport.StartStop();
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("Please stop playing first.")});
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Please stop playing first.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         w.transport.Next();
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
@@ -217,7 +215,8 @@ private Q_SLOTS:
         const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
         QVERIFY(MakeStandInTrack(doomed));
         Window w({tracks_[0], doomed});
-        w.transport.PollTimer()->setInterval(3600 * 1000); // only the end of the stream and our ticks
+        w.transport.PollTimer()->setInterval(3600 *
+                                             1000); // only the end of the stream and our ticks
         QVERIFY(QFile::remove(doomed));
         int ticksDuringTheBox = 0;
         int selectedDuringTheBox = 0;
@@ -234,8 +233,7 @@ private Q_SLOTS:
         QCOMPARE(w.messages.shown.size(), 1);
         QCOMPARE(ticksDuringTheBox, 3);
         QCOMPARE(selectedDuringTheBox, 2);
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("File selected does not exists.")});
         QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 1, 3000);
         QCOMPARE(w.player().FileName(), tracks_[0]);
         QCOMPARE(w.player().State(), 1);
@@ -309,8 +307,7 @@ private Q_SLOTS:
         w.fake().advance(FakeMediaPlayer::defaultLength);
         QCOMPARE(w.player().Position(), w.player().duration());
         w.transport.tmrTimer_Timer();
-        QCOMPARE(w.messages.texts(),
-                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("File selected does not exists.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         // Now its word of the end arrives.
         w.fake().finishTrack();

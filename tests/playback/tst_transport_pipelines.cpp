@@ -2,11 +2,11 @@
 // track after them is heard; a track that ends by itself is followed with no silence between.
 #include "app/app_title.h"
 #include "app/form1.h"
-#include "playback/transport.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 #include "support/private_sound_server.h"

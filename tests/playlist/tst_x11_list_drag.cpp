@@ -94,8 +94,9 @@ struct PlayingWindow {
     // The entry whose file the player plays; 0 when none.
     [[nodiscard]] int playing() const
     {
-        return form.transport().MusicPlayer() ? static_cast<int>(paths.indexOf(form.transport().MusicPlayer()->FileName())) + 1
-                                : 0;
+        return form.transport().MusicPlayer()
+                   ? static_cast<int>(paths.indexOf(form.transport().MusicPlayer()->FileName())) + 1
+                   : 0;
     }
 };
 
@@ -173,8 +174,8 @@ private Q_SLOTS:
         ListView *list = window.list;
 
         QVERIFY(clickAt(list, centreOfRow(list, 4)));
-        QTRY_VERIFY_WITH_TIMEOUT(window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive, 5000);
         QCOMPARE(window.playing(), 4);
         QCOMPARE(list->TopIndex(), 4);
         QCOMPARE(selected(list), 4);
@@ -201,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(!list->HitTest(below).has_value());
 
         QVERIFY(clickAt(list, below));
-        QTRY_VERIFY_WITH_TIMEOUT(window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive, 5000);
         QCOMPARE(window.playing(), 1);
         QCOMPARE(selected(list), 1);
 

@@ -6,16 +6,16 @@
 TransportHarness::TransportHarness(const QStringList &entries, PlayOrder playOrder,
                                    const MediaPlayerFactory &players)
     : order(playOrder)
-    , transport(TransportServices{boxes, clock,
-                                  [this](const PlayerSettings &settings)
-                                      -> std::unique_ptr<MediaPlayer> {
-                                      auto made = std::make_unique<FakeMediaPlayer>(
-                                          settings, trackLengths, trackTags, fakeTakesNextFiles);
-                                      fakePlayer_ = made.get();
-                                      return made;
-                                  },
-                                  [this](const QString &text) { ShowMessage(boxes, text); }},
-                list)
+    , transport(
+          TransportServices{boxes, clock,
+                            [this](const PlayerSettings &settings) -> std::unique_ptr<MediaPlayer> {
+                                auto made = std::make_unique<FakeMediaPlayer>(
+                                    settings, trackLengths, trackTags, fakeTakesNextFiles);
+                                fakePlayer_ = made.get();
+                                return made;
+                            },
+                            [this](const QString &text) { ShowMessage(boxes, text); }},
+          list)
 {
     setApplicationTitle(QStringLiteral("Brisvane"));
     transport.setPlayOrder([this] { return order; });
