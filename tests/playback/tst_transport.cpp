@@ -32,21 +32,12 @@ class TestTransport : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QStringList tracks_;
-    QString longTrack_;
+    StandInTracks standIns_;
+    const QStringList &tracks_ = standIns_.tracks;
+    const QString &longTrack_ = standIns_.longTrack;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        for (int i = 1; i <= 3; ++i) {
-            const QString path = dir_.filePath(QStringLiteral("t%1.flac").arg(i));
-            QVERIFY(MakeStandInTrack(path));
-            tracks_.append(path);
-        }
-        longTrack_ = dir_.filePath(QStringLiteral("long.flac"));
-        QVERIFY(MakeStandInTrack(longTrack_));
-    }
+    void initTestCase() { QVERIFY(standIns_.make()); }
 
     // Every window of this suite plays on the fake player: nothing builds a pipeline.
     void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
