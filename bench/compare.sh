@@ -18,13 +18,13 @@
 # Usage: bench/compare.sh REVISION [ROUNDS]
 #   REVISION  any revision git knows (main, HEAD~3, a commit)
 #   ROUNDS    interleaved rounds (default 3)
-# BRISVANE_COMPARE_BENCHES selects the benchmarks (default "startup gapless").
+# BRISVANE_COMPARE_BENCHES selects the benchmarks (default "startup gapless latency").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 revision=${1:?usage: bench/compare.sh REVISION [ROUNDS]}
 rounds=${2:-3}
-benches=${BRISVANE_COMPARE_BENCHES:-startup gapless}
+benches=${BRISVANE_COMPARE_BENCHES:-startup gapless latency}
 commit=$(git -C "$root" rev-parse --verify --short "$revision^{commit}")
 current_build="$root/build-bench"
 other_root="$root/build-compare/$commit"
@@ -39,7 +39,7 @@ build_with_benchmarks() { # SOURCE BUILD TARGETS...
 
 if [ -z "${BRISVANE_COMPARE_BUILT:-}" ]; then
   echo "building this tree and $revision ($commit)" >&2
-  build_with_benchmarks "$root" "$current_build" brisvane startup_mapwatch startup_floor
+  build_with_benchmarks "$root" "$current_build" brisvane startup_mapwatch startup_floor sound_onset
   if [ ! -x "$other_root/build/src/brisvane" ]; then
     rm -rf "$other_root/source"
     mkdir -p "$other_root/source"
@@ -65,6 +65,7 @@ run_benchmark() { # NAME PLAYER
   case $1 in
   startup) "$root/bench/startup.sh" "$current_build" 3 >/dev/null ;;
   gapless) "$root/bench/gapless.sh" "$current_build" >/dev/null ;;
+  latency) "$root/bench/latency.sh" "$current_build" 5 >/dev/null ;;
   *)
     echo "no benchmark called $1" >&2
     exit 2
