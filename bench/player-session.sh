@@ -21,5 +21,5 @@ start_player_session() {
 finish_player_session() {
   if [ -n "${player_pid:-}" ]; then kill "$player_pid" 2>/dev/null || true; fi
   stop_private_sound_server
-  [ -n "${BRISVANE_BENCH_KEEP:-}" ] && cp "$work/player.log" /tmp/latency-player.log 2>/dev/null; rm -rf "$work"
+  rm -rf "$work"
 }
