@@ -8,7 +8,7 @@
 //                                                        source), then stop; <runs> times
 //   playback_driver play <file>                          play one file to its end; prints the
 //                                                        CPU used from the start button on
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/texts.h"
 #include "desktop/mpris_adaptors.h"
-#include "playlist/adding.h"
+#include "core/track_paths.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>

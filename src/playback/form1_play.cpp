@@ -1,5 +1,5 @@
 // The choice of the next track and starting it.
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "core/app_error.h"
 #include "core/error_report.h"

@@ -3,7 +3,7 @@
 #include "app/settings_store.h"
 #include "core/error_report.h"
 #include "playlist/folder_browser.h"
-#include "playlist/playlist_scan.h"
+#include "app/list_scan_hooks.h"
 
 namespace {
 const QString folderBrowserTitle = QStringLiteral("Please select folder:");

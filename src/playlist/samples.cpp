@@ -1,7 +1,8 @@
 #include "playlist/samples.h"
 
-#include "app/app_title.h"
-#include "app/main_helpers.h"
+#include "core/plain_messages.h"
+#include "platform/file_probe.h"
+#include "playlist/entries_model.h"
 #include "app/settings_store.h"
 #include "desktop/list_view.h"
 #include "platform/url_opener.h"
@@ -50,7 +51,7 @@ void LoadSampleFiles(ListView &list, const SampleServices &services)
     const QString stored = services.settings.read(keys::snapshot);
     const QString record = UnscrambleText(stored, sampleScramblingWord, services.letMessagesRun);
     for (const QString &path : record.split(recordSeparator)) {
-        if (PathExists(path) && !IsInList(list, path)) {
+        if (PathExists(path) && !IsInList(list.Texts(), path)) {
             list.ListItems().Add(path);
         }
     }

@@ -1,7 +1,7 @@
 // The main window as the desktop's media controls see it: each request does what its button or
 // hot key does, waits in the pump as a hot-key message does, and what the controls read comes
 // from the window and its player. Offscreen, with the fake player.
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/controls.h"

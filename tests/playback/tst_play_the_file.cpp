@@ -1,6 +1,6 @@
 // The choice of the next track and starting it, on a main window wired to fakes, the media
 // player included.
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"

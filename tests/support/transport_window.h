@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"

@@ -1,6 +1,4 @@
-#include "app/app_title.h"
-
-#include <QCoreApplication>
+#include "core/plain_messages.h"
 
 namespace {
 QString &titleStorage()
