@@ -5,7 +5,6 @@
 
 #include "app/cursor_file.h"
 #include "app/main_helpers.h"
-#include "platform/file_probe.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
@@ -14,6 +13,7 @@
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
+#include "platform/file_probe.h"
 #include "playback/cls_music.h"
 #include "playlist/samples.h"
 #include "playlist/stored_playlist.h"

@@ -25,6 +25,6 @@ void ShowMessage(MessageBoxes &boxes, const QString &text)
 
 bool AskYesNo(MessageBoxes &boxes, const QString &text)
 {
-    return boxes.show({applicationTitle(), text, MessageIcon::None, MessageButtons::YesNo})
-        == MessageAnswer::Yes;
+    return boxes.show({applicationTitle(), text, MessageIcon::None, MessageButtons::YesNo}) ==
+           MessageAnswer::Yes;
 }

@@ -1,11 +1,11 @@
 #include "playlist/samples.h"
 
-#include "core/plain_messages.h"
-#include "platform/file_probe.h"
-#include "playlist/entries_model.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/list_view.h"
+#include "platform/file_probe.h"
 #include "platform/url_opener.h"
+#include "playlist/entries_model.h"
 #include "playlist/folder_listing.h"
 #include "playlist/scrambler.h"
 

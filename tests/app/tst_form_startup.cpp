@@ -1,6 +1,6 @@
-#include "core/plain_messages.h"
 #include "app/main_helpers.h"
 #include "core/error_report.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"

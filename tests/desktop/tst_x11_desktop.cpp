@@ -4,11 +4,11 @@
 // brings it back, a key combination held by another program is left alone, and closing from
 // inside the pump ends the program with the list stored, and the pointer follows the mouse over
 // the window. What is on the screen is asked of the X server, not of the toolkit.
-#include "core/plain_messages.h"
 #include "app/cursor_file.h"
 #include "app/form1.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "desktop/list_view.h"
 #include "desktop/sys_tray.h"

@@ -1,8 +1,8 @@
 // The transport buttons, the end-of-track check and the sound controls on a main window wired
 // to fakes, the media player included: the tests move the tracks on themselves.
-#include "core/plain_messages.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"

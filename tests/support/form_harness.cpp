@@ -53,9 +53,8 @@ Form1 &FormHarness::form()
     if (!form_) {
         form_ = std::make_unique<Form1>(
             Services{*messageBoxes, clock, opener, dialogs, *settings, programDir.path(),
-                     mediaPlayers_, hotKeys, displayName, [this] {
-                         return screenCursorPos ? screenCursorPos() : QCursor::pos();
-                     }});
+                     mediaPlayers_, hotKeys, displayName,
+                     [this] { return screenCursorPos ? screenCursorPos() : QCursor::pos(); }});
     }
     return *form_;
 }
