@@ -8,10 +8,12 @@
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
+#include "core/helpers.h"
 #include "core/log.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
+#include "platform/file_probe.h"
 #include "playback/cls_music.h"
 #include "playlist/samples.h"
 #include "playlist/stored_playlist.h"
@@ -52,7 +54,9 @@ Services ShowingBoxesThrough(Services services, MessageBoxes &boxes)
                     services.settings,
                     std::move(services.programFolder),
                     std::move(services.mediaPlayers),
-                    std::move(services.hotKeys)};
+                    std::move(services.hotKeys),
+                    std::move(services.displayName),
+                    std::move(services.screenCursorPos)};
 }
 
 } // namespace
@@ -84,10 +88,10 @@ void Form1::Form_Load()
     ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_Load"));
     SettingsStore &settings = services().settings;
 
-    report.at(102, [&] { ApplySkin(*this); });
-    report.at(104, [&] { setWindowTitle(DisplayName); });
+    report.at(102, [&] { ApplySkin(*this, ProgramFolder()); });
+    report.at(104, [&] { setWindowTitle(services().displayName); });
     report.at(104, [&] { setWindowIcon(ApplicationIcon(ProgramFolder())); });
-    report.at(104, [&] { SetAppTitle(DisplayName); });
+    report.at(104, [&] { SetAppTitle(services().displayName); });
 
     const QString cursorFile = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
     bool hasCursorFile = false;
@@ -184,7 +188,7 @@ void Form1::Form_Load()
         MusicPlayer->setVolume(VolumeFromSlider());
     });
     report.at(160, [&] { PickedFromList = true; });
-    report.at(162, [&] { cSysTray1->setTrayTip(DisplayName); });
+    report.at(162, [&] { cSysTray1->setTrayTip(services().displayName); });
     report.at(164, [&] { cSysTray1->setInTray(true); });
     // Started with the design-time interval 0, then given 10 ms before anything can tick.
     report.at(166, [&] { Timer1->start(); });
@@ -288,7 +292,7 @@ void Form1::End()
     ended_ = true;
     Timer1->stop();
     tmrTimer->stop();
-    StoreWaitingVolumeLevel();
+    services().settings.writeWaiting();
     StorePlaylistIfChanged();
     QCoreApplication::exit(0);
 }

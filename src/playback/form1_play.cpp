@@ -1,8 +1,8 @@
 // The choice of the next track and starting it.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
+#include "core/plain_messages.h"
 #include "platform/clock_random.h"
 #include "playback/cls_music.h"
 #include "playback/track_choice.h"

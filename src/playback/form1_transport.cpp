@@ -1,8 +1,8 @@
 // The transport buttons and the end-of-track poll. The transport state is held by the captions
 // of the start/stop and pause/resume buttons together with IsPlaying.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "core/error_report.h"
+#include "core/plain_messages.h"
 #include "core/texts.h"
 #include "playback/cls_music.h"
 

@@ -1,7 +1,7 @@
 // The choice of the next track and starting it, on a main window wired to fakes, the media
 // player included.
-#include "app/app_title.h"
 #include "app/form1.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"

@@ -1,10 +1,11 @@
 // The transport buttons, the end-of-track check and the sound controls on a main window wired
 // to fakes, the media player included: the tests move the tracks on themselves.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/sound_levels.h"
 #include "playback/track_choice.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
@@ -12,6 +13,7 @@
 
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -516,7 +518,10 @@ private Q_SLOTS:
         QFETCH(int, after);
         Window w({});
         w.form.setMousePointer(Form1::Pointer(before));
-        w.form.PushButton_MouseMove();
+        const QPointF at(5, 5);
+        QMouseEvent move(QEvent::MouseMove, at, w.form.PushButton1->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.form.PushButton1, &move);
         QCOMPARE(int(w.form.MousePointer()), after);
     }
 
@@ -543,7 +548,7 @@ private Q_SLOTS:
         // most, and the change before this one was just written).
         QTRY_COMPARE_WITH_TIMEOUT(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
                                   QString::number(value), 5000);
-        QCOMPARE(w.form.VolumeFromSlider(), volume);
+        QCOMPARE(VolumeFromSliderValue(w.form.Slider1->value()), volume);
         QCOMPARE(w.player().Volume(), volume);
     }
 
