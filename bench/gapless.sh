@@ -19,6 +19,8 @@
 # 8 changes, in order and at random; 44.1 → 48 kHz at most 30 ms.
 #
 # Usage: bench/gapless.sh [BUILD_FOLDER [REFERENCE_BUILD_FOLDER]]
+# With BRISVANE_BENCH_FIGURES=FILE each case's median and worst gap are also appended to FILE.
+# BRISVANE_BENCH_PROGRAM=PATH plays with that program in place of the build's.
 #   REFERENCE_BUILD_FOLDER  another build of the player (an earlier version, say), measured in
 #                           the same run beside the first, case by case
 set -euo pipefail
@@ -35,7 +37,7 @@ if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
     -DBRISVANE_SANITIZE=OFF >/dev/null
   cmake --build "$build" --target brisvane -j2 >/dev/null
 fi
-player="$build/src/brisvane"
+player=${BRISVANE_BENCH_PROGRAM:-$build/src/brisvane}
 
 work=$(mktemp -d)
 export HOME="$work" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
@@ -114,7 +116,7 @@ play_case() { # program name option1 option2 seconds file...
   wait "$player_pid" 2>/dev/null || true
   player_pid=""
   python3 "$root/bench/sound_gaps.py" "$work/$name.raw" 48000 --label "$name" --quiet 200 \
-    --least-ms 0.2 --count-changes
+    --least-ms 0.2 --count-changes ${BRISVANE_BENCH_FIGURES:+--figures "$BRISVANE_BENCH_FIGURES"}
   echo "             before (a pipeline per track): ${before[$name]}"
 }
 

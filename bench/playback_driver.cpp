@@ -8,10 +8,10 @@
 //                                                        source), then stop; <runs> times
 //   playback_driver play <file>                          play one file to its end; prints the
 //                                                        CPU used from the start button on
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "media/gst_media_player.h"
 #include "platform/clock_random.h"

@@ -57,6 +57,8 @@ def main():
     parser.add_argument("--quiet", type=int, default=200, help="the level below which is silence")
     parser.add_argument("--least-ms", type=float, default=0.2, help="the shortest gap counted")
     parser.add_argument("--count-changes", action="store_true")
+    parser.add_argument("--figures", help="a file to append the median and worst gap to, "
+                        "as lines of name<TAB>value")
     options = parser.parse_args()
 
     samples = array.array("h")
@@ -78,6 +80,11 @@ def main():
         everyone = gaps + [0.0] * max(0, changes - len(gaps))
     else:
         everyone = gaps
+    if options.figures:
+        with open(options.figures, "a") as figures:
+            for name, value in (("median gap ms", statistics.median(everyone) if everyone else 0.0),
+                                ("worst gap ms", max(gaps) if gaps else 0.0)):
+                figures.write("gapless, %s: %s\t%.1f\n" % (options.label, name, value))
     if not gaps:
         print("%s%s, no gap of %g ms or more" % (label, heard, options.least_ms))
         return

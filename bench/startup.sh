@@ -17,6 +17,10 @@
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
 #   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
 #   RUNS          runs per case (default 7)
+# With BRISVANE_BENCH_FIGURES=FILE it also appends each figure to FILE as "name<TAB>value"
+# (bench/compare.sh reads them).
+# BRISVANE_BENCH_PROGRAM=PATH runs that program in place of the build's (the measuring tools
+# still come from BUILD_FOLDER).
 # Without a DISPLAY it starts a virtual desktop of its own (scripts/with-virtual-desktop.sh).
 set -euo pipefail
 
@@ -35,7 +39,7 @@ if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
   fi
 fi
 
-program="$build/src/brisvane"
+program=${BRISVANE_BENCH_PROGRAM:-$build/src/brisvane}
 watch="$build/bench/startup_mapwatch"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -135,6 +139,11 @@ for c in "${cases[@]}"; do
   ratio=$(awk -v a="$shown" -v b="$base_shown" 'BEGIN { printf "%.2f", a / b }')
   printf '%-30s %10s %7s %10s %10s %9s\n' "${label[$c]}" "$shown" "$ratio" "$close" \
     "$peak_mib" "$cpu"
+  if [ -n "${BRISVANE_BENCH_FIGURES:-}" ]; then
+    printf 'start, %s: %s\t%s\n' "${label[$c]}" "shown ms" "$shown" "${label[$c]}" "shown / xmessage" \
+      "$ratio" "${label[$c]}" "peak MiB" "$peak_mib" "${label[$c]}" "cpu ms" "$cpu" \
+      >>"$BRISVANE_BENCH_FIGURES"
+  fi
   if [ "$c" = empty ] || [ "$c" = full ]; then
     verdicts+=("$(awk -v r="$ratio" -v rg="${ratio_goal[$c]}" -v m="$peak_mib" \
       -v mg="${memory_goal[$c]}" -v name="${label[$c]}" 'BEGIN {

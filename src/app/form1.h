@@ -35,7 +35,7 @@ class Transport;
 //   app/form1_tray.cpp           Form_Resize, cSysTray1_MouseUp
 //   app/form1_transport.cpp      PushButton1/4/6/7_Click (forwards to the transport), button
 //                                pointer; the transport itself is playback/transport.cpp
-//   playback/form1_sound.cpp     VolumeFromSlider, Slider1_Change, sliders, options
+//   app/form1_sound.cpp          VolumeFromSlider, Slider1_Change, sliders, options
 //   playlist/form1_list_mouse.cpp ListView1 mouse handling (drag to reorder, click to play)
 //   playlist/form1_adding.cpp    PushButton5_Click, drops, PushButton11_Click
 //   playlist/form1_folder.cpp    PushButton2_Click
@@ -95,8 +95,6 @@ public:
     // refusal is reported (standard error report, StorePlaylistAfterChange), later ones are
     // logged until a store succeeds again.
     void StorePlaylistAfterChange();
-    // The display name: caption, tray tip text and the source of the application title.
-    QString DisplayName = texts::displayName;
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
@@ -113,18 +111,6 @@ public:
     void PushButton6_Click();
     void PushButton7_Click();
 
-    // ---- Sound settings and play order ----
-    [[nodiscard]] int VolumeFromSlider() const;
-    void Slider1_Change();
-    // Stores the master volume that waits for the end of its store interval (Slider1_Change
-    // stores it at most a few times a second); the ways out call it.
-    void StoreWaitingVolumeLevel();
-    void Volume_Scroll();
-    void Balance_Scroll();
-    void Speed_Scroll();
-    void Option1_Click();
-    void Option2_Click();
-
     // ---- The list's own mouse handling ----
     void ListView1_MouseDown();
     void ListView1_ItemClick(const ListItem &item);
@@ -140,19 +126,7 @@ public:
     void PushButton2_Click();
     void PushButton3_Click();
 
-    // ---- Window and tray ----
-    void Form_Resize();
-    void cSysTray1_MouseUp(int Button, int Id);
-    // Mouse moved over a push button: the custom hand pointer (the hover-cursor rule).
-    void PushButton_MouseMove();
-    // Mouse moved over the window background or a frame: back to the arrow unless busy.
-    void Form_MouseMove();
-
     // ---- State shared by the handlers ----
-    // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
-    std::optional<QCursor> MouseIcon;
-    // The mouse position in whole-screen pixels (tests put their own here).
-    std::function<QPoint()> ScreenCursorPos = [] { return QCursor::pos(); };
 
     // The list's own mouse handling (playlist/form1_list_mouse.cpp): written by its handlers.
     struct ListMouseState {
@@ -168,7 +142,6 @@ public:
     [[nodiscard]] bool InTrayFlag() const { return inTrayFlag_; }
 
     [[nodiscard]] Services &services() { return services_; }
-    [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -178,6 +151,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // ---- Sound settings and play order (app/form1_sound.cpp), wired to their controls ----
+    [[nodiscard]] int VolumeFromSlider() const;
+    void Slider1_Change();
+    void Volume_Scroll();
+    void Balance_Scroll();
+    void Speed_Scroll();
+    void Option1_Click();
+    void Option2_Click();
+
+    // ---- Window and tray (app/form1_tray.cpp), wired to the window's and the icon's events ----
+    void Form_Resize();
+    void cSysTray1_MouseUp(int Button, int Id);
+    // Mouse moved over a push button: the custom hand pointer (the hover-cursor rule).
+    void PushButton_MouseMove();
+    // Mouse moved over the window background or a frame: back to the arrow unless busy.
+    void Form_MouseMove();
+
+    // The custom pointer loaded from HAND-M.CUR at start-up, if the file was there.
+    std::optional<QCursor> MouseIcon;
+    [[nodiscard]] const QString &ProgramFolder() const { return services_.programFolder; }
+    // The mouse position in whole-screen pixels.
+    [[nodiscard]] QPoint ScreenCursorPos() const { return services_.screenCursorPos(); }
+
     void buildDesignSheet();
     // The start position: centred on the screen the window opens on, with the frame that the
     // window manager puts around it once that frame is known.
@@ -201,10 +197,6 @@ private:
     std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
     // The user has been told that the list is not being stored; not told again until it is.
     bool playlistRefusalReported_ = false;
-    // The master volume's store: at once, or at the end of the interval when one was just made.
-    QTimer *volumeStoreTimer_ = nullptr;
-    bool volumeStoreWaits_ = false;
-    void StoreVolumeLevelSoon();
     // Writes the list when it differs from the mark; a refused write throws AppError.
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();

@@ -3,7 +3,6 @@
 #include "app/form1.h"
 #include "core/texts.h"
 
-#include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/list_view_track_list.h"
 #include "app/main_helpers.h"
@@ -11,10 +10,12 @@
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
+#include "core/helpers.h"
 #include "core/log.h"
 #include "desktop/app_icon.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
+#include "platform/file_probe.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"
 #include "playlist/samples.h"
@@ -56,7 +57,9 @@ Services ShowingBoxesThrough(Services services, MessageBoxes &boxes)
                     services.settings,
                     std::move(services.programFolder),
                     std::move(services.mediaPlayers),
-                    std::move(services.hotKeys)};
+                    std::move(services.hotKeys),
+                    std::move(services.displayName),
+                    std::move(services.screenCursorPos)};
 }
 
 } // namespace
@@ -87,10 +90,8 @@ Form1::~Form1() = default;
 void Form1::MakeTransport()
 {
     trackList_ = std::make_unique<ListViewTrackList>(*ListView1);
-    MessageBoxes &boxes = services_.messages;
     transport_ = std::make_unique<Transport>(
-        TransportServices{boxes, services_.clock, services_.mediaPlayers,
-                          [&boxes](const QString &text) { ShowMessage(boxes, text); }},
+        TransportServices{services_.messages, services_.clock, services_.mediaPlayers},
         *trackList_);
     transport_->setPlayOrder([this] {
         if (Option1->isChecked()) {
@@ -107,10 +108,10 @@ void Form1::Form_Load()
     ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_Load"));
     SettingsStore &settings = services().settings;
 
-    report.at(102, [&] { ApplySkin(*this); });
-    report.at(104, [&] { setWindowTitle(DisplayName); });
+    report.at(102, [&] { ApplySkin(*this, ProgramFolder()); });
+    report.at(104, [&] { setWindowTitle(services().displayName); });
     report.at(104, [&] { setWindowIcon(ApplicationIcon(ProgramFolder())); });
-    report.at(104, [&] { SetAppTitle(DisplayName); });
+    report.at(104, [&] { SetAppTitle(services().displayName); });
 
     const QString cursorFile = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
     bool hasCursorFile = false;
@@ -208,7 +209,7 @@ void Form1::Form_Load()
         player->setVolume(VolumeFromSlider());
     });
     report.at(160, [&] { transport_->setPickedFromList(true); });
-    report.at(162, [&] { cSysTray1->setTrayTip(DisplayName); });
+    report.at(162, [&] { cSysTray1->setTrayTip(services().displayName); });
     report.at(164, [&] { cSysTray1->setInTray(true); });
     // Started with the design-time interval 0, then given 10 ms before anything can tick.
     report.at(166, [&] { Timer1->start(); });
@@ -313,7 +314,7 @@ void Form1::End()
     ended_ = true;
     Timer1->stop();
     transport_->Halt();
-    StoreWaitingVolumeLevel();
+    services().settings.writeWaiting();
     StorePlaylistIfChanged();
     QCoreApplication::exit(0);
 }

@@ -1,10 +1,8 @@
 #include "app/main_helpers.h"
 
-#include "app/app_title.h"
-#include "app/form1.h"
-#include "core/app_error.h"
+#include "core/helpers.h"
+#include "core/plain_messages.h"
 #include "platform/clock_random.h"
-#include "platform/file_probe.h"
 #include "platform/url_opener.h"
 
 #include <QApplication>
@@ -15,9 +13,7 @@
 #include <QPalette>
 #include <QRadioButton>
 #include <QUrl>
-#include <cfenv>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -39,15 +35,15 @@ bool isSkinnedKind(const QWidget *widget)
 
 } // namespace
 
-void ApplySkin(Form1 &form)
+void ApplySkin(QWidget &window, const QString &programFolder)
 {
-    const QString skinFile = form.ProgramFolder() + QStringLiteral("/x/o.cjs");
+    const QString skinFile = programFolder + QStringLiteral("/x/o.cjs");
     if (!QFileInfo(skinFile).isFile()) {
         return;
     }
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    paintBackground(&form, buttonFace);
-    const QList<QWidget *> controls = form.findChildren<QWidget *>();
+    paintBackground(&window, buttonFace);
+    const QList<QWidget *> controls = window.findChildren<QWidget *>();
     for (QWidget *control : controls) {
         if (isSkinnedKind(control)) {
             paintBackground(control, buttonFace);
@@ -67,30 +63,4 @@ void SeedRandom(ClockRandom &random, UrlOpener &opener)
     if (draw == 7.0) {
         opener.open(QUrl(homePageAddress));
     }
-}
-
-bool PathExists(const QString &path)
-{
-    return FileProbe::StatusOf(path).exists();
-}
-
-double RandomUpTo(ClockRandom &random, int n)
-{
-    return std::floor(random.nextUniform() * n) + 1.0;
-}
-
-std::optional<bool> IsFolder(const QString &path)
-{
-    const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
-    if (!status.exists()) {
-        return std::nullopt;
-    }
-    return status.isFolder();
-}
-
-bool IsInList(ListView &list, const QString &text)
-{
-    const QStringList &texts = list.Texts();
-    return std::any_of(texts.cbegin(), texts.cend(),
-                       [&text](const QString &entry) { return entry == text; });
 }

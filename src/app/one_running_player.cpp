@@ -1,9 +1,9 @@
 #include "app/one_running_player.h"
 
-#include "app/app_title.h"
+#include "app/window_media_controls.h"
+#include "core/plain_messages.h"
 #include "core/texts.h"
 #include "desktop/mpris_service.h"
-#include "app/window_media_controls.h"
 #include "platform/file_probe.h"
 
 #include <QDBusConnection>

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/texts.h"
 #include "platform/hot_keys.h"
 #include "playback/media_player.h"
 
+#include <QCursor>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,4 +35,9 @@ struct Services {
     // Makes the hot keys when the deferred start-up step registers them: the desktop's own
     // backend for the program (key grabs or the shortcuts portal), a fake for most tests.
     HotKeysFactory hotKeys;
+    // The display name: the window's caption, the tray tip text and the source of the
+    // application title.
+    QString displayName = texts::displayName;
+    // The mouse position in whole-screen pixels (tests give their own).
+    std::function<QPoint()> screenCursorPos = [] { return QCursor::pos(); };
 };

@@ -3,6 +3,7 @@
 #include "app/store_files.h"
 #include "app/stored_playlist_prefetch.h"
 #include "core/app_error.h"
+#include "core/log.h"
 #include "platform/file_probe.h"
 
 #include <QDateTime>
@@ -11,10 +12,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <fcntl.h>
 #include <new>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 const QString SettingsStore::application = QStringLiteral("Quennet");
 const QString SettingsStore::section = QStringLiteral("Brisvane Software");
@@ -317,6 +320,50 @@ bool SettingsStore::containsList() const
 void SettingsStore::write(const QString &key, const QString &value)
 {
     writeIni(key, value);
+}
+
+void SettingsStore::writeSoon(const QString &key, const QString &value)
+{
+    if (!soonWriteInterval_) {
+        soonWriteInterval_ = std::make_unique<QTimer>();
+        soonWriteInterval_->setSingleShot(true);
+        soonWriteInterval_->setInterval(soonWriteIntervalMs);
+        QObject::connect(soonWriteInterval_.get(), &QTimer::timeout, soonWriteInterval_.get(),
+                         [this] {
+                             if (!waitingWrites_.isEmpty()) {
+                                 writeWaitingValues();
+                                 soonWriteInterval_->start();
+                             }
+                         });
+    }
+    if (soonWriteInterval_->isActive()) {
+        waitingWrites_.insert(key, value);
+        return;
+    }
+    soonWriteInterval_->start();
+    waitingWrites_.insert(key, value);
+    writeWaitingValues();
+}
+
+void SettingsStore::writeWaiting()
+{
+    if (waitingWrites_.isEmpty()) {
+        return;
+    }
+    soonWriteInterval_->stop();
+    writeWaitingValues();
+}
+
+void SettingsStore::writeWaitingValues()
+{
+    const QMap<QString, QString> waiting = std::exchange(waitingWrites_, {});
+    for (auto value = waiting.cbegin(); value != waiting.cend(); ++value) {
+        try {
+            write(value.key(), value.value());
+        } catch (const AppError &error) {
+            Log::failure() << "could not store" << value.key() << ":" << error.description();
+        }
+    }
 }
 
 void SettingsStore::writeList(const QString &value)

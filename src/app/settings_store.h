@@ -2,10 +2,12 @@
 
 #include "playlist/stored_playlist.h"
 
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
 
+class QTimer;
 class StoredPlaylistPrefetch;
 
 // The per-user settings store: application "Quennet", section "Brisvane Software", every
@@ -54,6 +56,16 @@ public:
     [[nodiscard]] QString read(const QString &key, const QString &defaultValue = QString()) const;
     [[nodiscard]] bool contains(const QString &key) const;
     void write(const QString &key, const QString &value);
+    // For a value that may change many times a second (a dragged slider, a desktop that sets
+    // the volume as fast as it can): written at once when no such write was made within the
+    // last soonWriteIntervalMs; otherwise it waits for the end of that interval, and the last
+    // value given for the key is written then. A refused write is logged, not thrown: the value
+    // is kept and goes to disk with the next write that succeeds. The writes that wait need
+    // the event loop.
+    void writeSoon(const QString &key, const QString &value);
+    // Writes at once what writeSoon keeps waiting: every way out of the program calls it.
+    void writeWaiting();
+    static constexpr int soonWriteIntervalMs = 250;
 
     // The stored list split into its entries (playlist/stored_playlist.h), the one read ahead
     // when the file has not changed since, otherwise read now; no entries when there is no
@@ -87,6 +99,8 @@ private:
     void removeStaleTemporaryFiles() const;
     [[nodiscard]] bool listFileInUse() const;
     void writeIni(const QString &key, const QString &value);
+    // Writes the values that wait for the end of the interval of writeSoon, logging a refusal.
+    void writeWaitingValues();
     [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
     [[nodiscard]] QByteArray readListUtf8() const;
     void moveListOutOfIni();
@@ -108,6 +122,10 @@ private:
     bool dropForeignValues_ = false;
     // The list being read ahead; none once taken or once the list was written.
     std::unique_ptr<StoredPlaylistPrefetch> readAhead_;
+    // The interval of writeSoon, running after each write it made, and the values that wait
+    // for its end.
+    std::unique_ptr<QTimer> soonWriteInterval_;
+    QMap<QString, QString> waitingWrites_;
 };
 
 // The six keys.

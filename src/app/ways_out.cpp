@@ -1,6 +1,7 @@
 #include "app/ways_out.h"
 
 #include "app/form1.h"
+#include "app/settings_store.h"
 #include "app/termination_signals.h"
 
 #include <QGuiApplication>
@@ -12,12 +13,12 @@ void StoreTheListOnEveryWayOut(QGuiApplication &app, TerminationSignals &signals
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &form,
         [&form](QSessionManager &) {
-            form.StoreWaitingVolumeLevel();
+            form.services().settings.writeWaiting();
             form.StorePlaylistIfChanged();
         },
         Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
-        form.StoreWaitingVolumeLevel();
+        form.services().settings.writeWaiting();
         form.StorePlaylistIfChanged();
     });
 }

@@ -1,14 +1,16 @@
 #include "app/window_media_controls.h"
 
 #include "app/form1.h"
-#include "app/main_helpers.h"
+#include "app/list_scan_hooks.h"
 #include "app/message_pump.h"
 #include "core/log.h"
+#include "core/track_paths.h"
+#include "desktop/sys_tray.h"
+#include "platform/file_probe.h"
+#include "platform/notify_icon.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"
 #include "playlist/add_folder.h"
-#include "playlist/adding.h"
-#include "playlist/playlist_scan.h"
 
 #include <QLoggingCategory>
 #include <QRadioButton>
@@ -75,7 +77,7 @@ WindowMediaControls::WindowMediaControls(Form1 &form, QObject *parent)
 void WindowMediaControls::raiseWindow()
 {
     // As releasing a mouse button over the tray icon brings it back.
-    form_.cSysTray1_MouseUp(1, 0);
+    form_.cSysTray1->DispatchTrayMessage(tray_message::leftButtonUp, 0);
 }
 
 void WindowMediaControls::quit()

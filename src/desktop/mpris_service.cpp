@@ -2,8 +2,8 @@
 
 #include "core/log.h"
 #include "core/texts.h"
+#include "core/track_paths.h"
 #include "desktop/mpris_adaptors.h"
-#include "playlist/adding.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>

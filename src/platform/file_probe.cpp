@@ -114,3 +114,17 @@ std::optional<NodeStatus> OpensAsRegularFile(int folderFd, const char *name)
 }
 
 } // namespace FileProbe
+
+bool PathExists(const QString &path)
+{
+    return FileProbe::StatusOf(path).exists();
+}
+
+std::optional<bool> IsFolder(const QString &path)
+{
+    const FileProbe::NodeStatus status = FileProbe::StatusOf(path);
+    if (!status.exists()) {
+        return std::nullopt;
+    }
+    return status.isFolder();
+}

@@ -60,3 +60,10 @@ enum class Links { Follow, Stay };
 [[nodiscard]] std::optional<NodeStatus> OpensAsRegularFile(int folderFd, const char *name);
 
 } // namespace FileProbe
+
+// True when the file system can describe the path (an existing file or folder).
+[[nodiscard]] bool PathExists(const QString &path);
+
+// True for a folder (a symbolic link to a folder included), false for anything else; empty
+// when the path cannot be looked at (callers treat that as false).
+[[nodiscard]] std::optional<bool> IsFolder(const QString &path);

@@ -1,12 +1,16 @@
 #include "playback/track_choice.h"
 
-#include "app/main_helpers.h"
 #include "core/app_error.h"
 #include "platform/clock_random.h"
 #include "platform/file_probe.h"
 
 #include <QFileInfo>
 #include <cmath>
+
+double RandomUpTo(ClockRandom &random, int n)
+{
+    return std::floor(random.nextUniform() * n) + 1.0;
+}
 
 int DrawEntry(ClockRandom &random, int count)
 {

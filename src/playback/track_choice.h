@@ -8,6 +8,9 @@ class ClockRandom;
 
 // The decisions of the track choice, without the list control.
 
+// floor(r * n) + 1 for r uniform in [0, 1): a whole number from 1 to n for n >= 1; 1 for 0.
+[[nodiscard]] double RandomUpTo(ClockRandom &random, int n);
+
 // RandomUpTo(count) taken as a whole number: 1 to count, uniform; 1 when count is 0.
 [[nodiscard]] int DrawEntry(ClockRandom &random, int count);
 

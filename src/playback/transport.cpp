@@ -4,6 +4,7 @@
 
 #include "core/app_error.h"
 #include "core/error_report.h"
+#include "core/plain_messages.h"
 #include "core/texts.h"
 #include "core/track_list.h"
 #include "platform/clock_random.h"
@@ -153,7 +154,7 @@ Transport::TrackChoice Transport::PlayTheFile(bool GoBack, bool NavButton)
     const int count = list_.Count();
     if (count == 0) {
         report.reached(178);
-        services_.showMessage(noFilesAdded);
+        ShowMessage(services_.messages, noFilesAdded);
         return TrackChoice::NoFiles;
     }
     report.at(104, [&] {
@@ -181,13 +182,13 @@ Transport::TrackChoice Transport::PlayTheFile(bool GoBack, bool NavButton)
     report.reached(146);
     if (path.isEmpty()) {
         report.reached(176);
-        services_.showMessage(openOrSelectFirst);
+        ShowMessage(services_.messages, openOrSelectFirst);
         return TrackChoice::NoPath;
     }
     report.reached(148);
     if (!IsNormalExistingFile(path)) {
         report.reached(174);
-        services_.showMessage(fileDoesNotExist);
+        ShowMessage(services_.messages, fileDoesNotExist);
         return TrackChoice::MissingFile;
     }
 
@@ -250,7 +251,7 @@ void Transport::StartStop()
         report.reached(102);
         if (isPlaying_) {
             report.reached(110);
-            services_.showMessage(stopFirst);
+            ShowMessage(services_.messages, stopFirst);
             return;
         }
         report.at(104, [&] { setCaptions(stopCaption, pauseResumeCaption_); });
@@ -277,7 +278,7 @@ void Transport::PauseResume()
         report.reached(102);
         if (!isPlaying_) {
             report.reached(104);
-            services_.showMessage(startFirst);
+            ShowMessage(services_.messages, startFirst);
             return;
         }
         report.at(106, [&] { player().Pause(); });

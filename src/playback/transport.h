@@ -25,8 +25,6 @@ struct TransportServices {
     ClockRandom &clock;
     // Makes the engine behind the media player object.
     MediaPlayerFactory mediaPlayers;
-    // Shows a plain message box (OK button, the application title).
-    std::function<void(const QString &text)> showMessage;
 };
 
 // A command of the transport, whoever gives it: a button, a hot key, a portal shortcut or a

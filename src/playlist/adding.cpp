@@ -1,13 +1,10 @@
 #include "playlist/adding.h"
 
-#include "app/main_helpers.h"
-#include "playlist/scan_filters.h"
-#include "playlist/stored_playlist.h"
+#include "core/helpers.h"
+#include "core/track_paths.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -24,13 +21,6 @@ QString commonFolder(const QStringList &chosen)
         }
     }
     return folder;
-}
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
 }
 
 } // namespace
@@ -79,37 +69,6 @@ QStringList PathsFromSelectionText(const QString &text)
         paths.append(CollapseBackslashes(parts.first() + QLatin1Char('/') + parts.at(i)));
     }
     return paths;
-}
-
-bool IsTrackPathFromOutside(const QString &path)
-{
-    // Every UTF-16 unit is at least one byte of UTF-8: a longer text needs no encoding to tell.
-    if (path.size() >= longestStoredEntryBytes || !QDir::isAbsolutePath(path) ||
-        AddFolder::HasControlChars(path) || !CanBeStoredInPlaylist(path)) {
-        return false;
-    }
-    return path.toUtf8().size() < longestStoredEntryBytes;
-}
-
-std::optional<QString> TrackPathOfUrl(const QUrl &url)
-{
-    if (!url.isLocalFile() || url.hasQuery() || url.hasFragment()) {
-        return std::nullopt;
-    }
-    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) {
-        return std::nullopt;
-    }
-    const QByteArray bytes =
-        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!isValidUtf8(bytes)) {
-        return std::nullopt;
-    }
-    // A host of this machine is no part of the path (as a file URL it would be a share's name).
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!IsTrackPathFromOutside(path)) {
-        return std::nullopt;
-    }
-    return path;
 }
 
 bool OffersLocalFiles(const QMimeData *data)

@@ -32,19 +32,6 @@ inline constexpr int selectionBufferSize = 30000;
 // folder + "/" + name for every name, with doubled separators folded.
 [[nodiscard]] QStringList PathsFromSelectionText(const QString &text);
 
-// Whether a path handed in from outside the window (a drop, the command line, a second start,
-// the desktop's media controls) can be an entry of the list: an absolute path (a relative one
-// would be found against whatever the working folder is when it plays), with no control
-// character (a NUL ends the name early for the system, which would play another file than the
-// list shows), no longer than the system takes a path (longestStoredEntryBytes of UTF-8, the
-// closing NUL included; a restore leaves a longer entry out as damage), and one that the stored
-// list can carry (CanBeStoredInPlaylist).
-[[nodiscard]] bool IsTrackPathFromOutside(const QString &path);
-// The local path of a file URL when IsTrackPathFromOutside takes it: no host but this machine's,
-// no query or fragment (the path would not be all that was named), and percent-encoded bytes
-// that are valid UTF-8 (a name that a playlist text could not carry and find again).
-[[nodiscard]] std::optional<QString> TrackPathOfUrl(const QUrl &url);
-
 // Whether dragged data is a list of local files (text/uri-list with file URLs only).
 [[nodiscard]] bool OffersLocalFiles(const QMimeData *data);
 // The local paths of dropped data, in order; the URLs that TrackPathOfUrl refuses are left out.

@@ -74,3 +74,8 @@ void ListEntriesModel::setHeader(const QString &header)
     header_ = header;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
 }
+
+bool IsInList(const QStringList &entries, const QString &text)
+{
+    return entries.contains(text, Qt::CaseSensitive);
+}

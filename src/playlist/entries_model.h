@@ -29,3 +29,6 @@ private:
     QStringList texts_;
     QString header_;
 };
+
+// True when an entry has exactly this text (case-sensitive); false for no entries.
+[[nodiscard]] bool IsInList(const QStringList &entries, const QString &text);

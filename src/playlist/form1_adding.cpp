@@ -1,13 +1,13 @@
 // Adding files through the open dialog and by dropping them, and clearing the list.
-#include "app/app_title.h"
 #include "app/form1.h"
-#include "app/main_helpers.h"
+#include "app/list_scan_hooks.h"
 #include "core/error_report.h"
 #include "core/log.h"
+#include "core/plain_messages.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_probe.h"
 #include "playlist/adding.h"
 #include "playlist/folder_walk.h"
-#include "playlist/playlist_scan.h"
 #include "playlist/stored_playlist.h"
 
 void Form1::PushButton5_Click()

@@ -1,9 +1,9 @@
 // "Add All FLAC File(s) In Folder".
 #include "app/form1.h"
+#include "app/list_scan_hooks.h"
 #include "app/settings_store.h"
 #include "core/error_report.h"
 #include "playlist/folder_browser.h"
-#include "playlist/playlist_scan.h"
 
 namespace {
 const QString folderBrowserTitle = QStringLiteral("Please select folder:");

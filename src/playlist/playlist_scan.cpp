@@ -1,15 +1,13 @@
 #include "playlist/playlist_scan.h"
 
-#include "app/form1.h"
-
-AddFolder::ScanHooks PlaylistScanHooks(Form1 &form)
+AddFolder::ScanHooks PlaylistScanHooks(MessageBoxes &messages,
+                                       std::function<void(const QStringList &)> addEntries,
+                                       std::function<bool()> stopRequested)
 {
     AddFolder::ScanHooks hooks;
-    hooks.messages = &form.services().messages;
+    hooks.messages = &messages;
     hooks.letMessagesRun = AddFolder::ThrottledMessageLoop();
-    ListView *list = form.ListView1;
-    hooks.addEntries = [list](const QStringList &paths) { list->AddAll(paths); };
-    // Closed while the scan lets messages run: the program ends at once, with what was found.
-    hooks.stopRequested = [&form] { return form.Ended(); };
+    hooks.addEntries = std::move(addEntries);
+    hooks.stopRequested = std::move(stopRequested);
     return hooks;
 }

@@ -1,10 +1,11 @@
 #include "playlist/samples.h"
 
-#include "app/app_title.h"
-#include "app/main_helpers.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/list_view.h"
+#include "platform/file_probe.h"
 #include "platform/url_opener.h"
+#include "playlist/entries_model.h"
 #include "playlist/folder_listing.h"
 #include "playlist/scrambler.h"
 
@@ -50,7 +51,7 @@ void LoadSampleFiles(ListView &list, const SampleServices &services)
     const QString stored = services.settings.read(keys::snapshot);
     const QString record = UnscrambleText(stored, sampleScramblingWord, services.letMessagesRun);
     for (const QString &path : record.split(recordSeparator)) {
-        if (PathExists(path) && !IsInList(list, path)) {
+        if (PathExists(path) && !IsInList(list.Texts(), path)) {
             list.ListItems().Add(path);
         }
     }

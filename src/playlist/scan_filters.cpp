@@ -1,6 +1,7 @@
 #include "playlist/scan_filters.h"
 
-#include "app/main_helpers.h"
+#include "core/helpers.h"
+#include "core/track_paths.h"
 #include "platform/file_attributes.h"
 #include "playlist/stored_playlist.h"
 
@@ -53,23 +54,6 @@ bool matchFrom(QStringView name, QStringView pattern)
 }
 
 } // namespace
-
-bool HasControlChars(const QString &name)
-{
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        const char16_t code = c.unicode();
-        if (code < 32 || (code >= 127 && code <= 159)) {
-            return true;
-        }
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool HasUnusableChars(const QString &name)
 {

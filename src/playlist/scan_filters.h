@@ -10,10 +10,6 @@ namespace AddFolder {
 
 inline constexpr int longNameLimit = 260;
 
-// True when a name or path holds a control character (below 32, 127 to 159) or half of a
-// broken surrogate pair: no name the system could be given back.
-[[nodiscard]] bool HasControlChars(const QString &name);
-
 // True when a folder name holds a character that the scan does not enter: a control character,
 // "?", or half of a broken surrogate pair.
 [[nodiscard]] bool HasUnusableChars(const QString &name);

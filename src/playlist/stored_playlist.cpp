@@ -3,11 +3,6 @@
 #include <QDir>
 #include <algorithm>
 
-bool CanBeStoredInPlaylist(const QString &path)
-{
-    return !path.contains(storedPlaylistSeparator);
-}
-
 QString JoinStoredPlaylist(const QStringList &entries)
 {
     qsizetype length = 0;

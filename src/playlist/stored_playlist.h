@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/track_paths.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -8,16 +10,8 @@
 // the last one included; an empty list is the empty text. Entries are not escaped, so a path
 // that contained the separator would split on restore: the ways files are added leave such
 // paths out (CanBeStoredInPlaylist). Any number of entries is stored and restored whole.
-inline const QString storedPlaylistSeparator = QStringLiteral("||MySeparator12||");
-
-// The longest entry a restore takes, in UTF-8 bytes: the longest path the system accepts
-// (PATH_MAX, its closing NUL included). A longer piece is no file's path but damage, such as
-// megabytes of random bytes that hold no separator, and is left out.
-inline constexpr qsizetype longestStoredEntryBytes = 4096;
-
-// Whether a path can be kept in the stored playlist and come back as it was: not when it
-// contains the separator, which would split it in two on restore.
-[[nodiscard]] bool CanBeStoredInPlaylist(const QString &path);
+// The separator (storedPlaylistSeparator), the longest entry a restore takes
+// (longestStoredEntryBytes) and CanBeStoredInPlaylist are in core/track_paths.h.
 
 [[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
 

@@ -1,6 +1,6 @@
-#include "app/app_title.h"
 #include "app/main_helpers.h"
 #include "core/error_report.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/cls_music.h"
@@ -79,6 +79,16 @@ QByteArray cursorFile(int size, QPoint hotSpot)
     appendLe32(file, static_cast<quint32>(image.size()));
     appendLe32(file, 22);
     return file + image;
+}
+
+// The window's pointer once the mouse has come over a push button (the hover-cursor rule).
+QCursor pointerOverAButton(Form1 &form)
+{
+    const QPointF at(5, 5);
+    QMouseEvent move(QEvent::MouseMove, at, form.PushButton1->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.PushButton1, &move);
+    return form.cursor();
 }
 
 void putFile(const QString &path, const QByteArray &bytes)
@@ -165,8 +175,9 @@ private Q_SLOTS:
         QVERIFY(form.cSysTray1->InTray());
         QVERIFY(form.Timer1->isActive());
         QCOMPARE(form.Timer1->interval(), 10);
-        QVERIFY(!form.MouseIcon.has_value());
         QCOMPARE(harness.clock.seeds, QList<float>{harness.clock.now});
+        // No pointer file: the buttons keep the arrow.
+        QCOMPARE(pointerOverAButton(form).shape(), Qt::ArrowCursor);
     }
 
     // The start position: what the window manager frames, or the client area where there is
@@ -215,8 +226,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QStringList, reports);
         FormHarness harness;
+        harness.displayName = name;
         Form1 &form = harness.form();
-        form.DisplayName = name;
         form.Form_Load();
 
         QCOMPARE(harness.messages.texts(), reports);
@@ -329,11 +340,13 @@ private Q_SLOTS:
         form.Form_Load();
 
         QCOMPARE(harness.messages.texts(), QStringList());
-        QVERIFY(form.MouseIcon.has_value());
-        QCOMPARE(form.MouseIcon->hotSpot(), QPoint(9, 3));
-        QCOMPARE(form.MouseIcon->pixmap().size(), QSize(32, 32));
         // Loaded, not switched to: the buttons switch to it when the mouse comes over them.
         QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        const QCursor hand = pointerOverAButton(form);
+        QCOMPARE(hand.shape(), Qt::BitmapCursor);
+        QCOMPARE(hand.hotSpot(), QPoint(9, 3));
+        QCOMPARE(hand.pixmap().size(), QSize(32, 32));
     }
 
     void damagedPointerFileIsReported()
@@ -345,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(harness.messages.texts(),
                  QStringList{reportText(QStringLiteral("Invalid picture"),
                                         QStringLiteral("Form_Load"), 108)});
-        QVERIFY(!form.MouseIcon.has_value());
+        QCOMPARE(pointerOverAButton(form).shape(), Qt::ArrowCursor);
         QVERIFY(form.Timer1->isActive());
     }
 

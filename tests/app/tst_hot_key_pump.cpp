@@ -2,10 +2,10 @@
 // identifiers to the transport handlers (one queued hot-key message per round), and ending the
 // program from inside the pump. Runs offscreen on fake hot keys (support/fake_hot_keys.h), whose
 // presses reach the window as the desktop's backends deliver them.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/hot_key_table.h"
 #include "app/message_pump.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/cls_music.h"

@@ -1,11 +1,12 @@
 #include "app/main_helpers.h"
 #include "app/program_folder.h"
 #include "core/app_error.h"
-#include "desktop/list_view.h"
+#include "core/helpers.h"
+#include "playback/track_choice.h"
+#include "playlist/entries_model.h"
 #include "support/fakes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,34 +132,12 @@ private Q_SLOTS:
         }
     }
 
-    void pathExistsAndIsFolder()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("a.flac"));
-        QFile touch(file);
-        QVERIFY(touch.open(QIODevice::WriteOnly));
-        touch.close();
-        const QString link = dir.filePath(QStringLiteral("folder-link"));
-        QVERIFY(QFile::link(dir.path(), link));
-
-        QVERIFY(PathExists(file));
-        QVERIFY(PathExists(dir.path()));
-        QVERIFY(!PathExists(dir.filePath(QStringLiteral("missing"))));
-        QVERIFY(!PathExists(QString()));
-
-        QCOMPARE(IsFolder(dir.path()), std::optional<bool>(true));
-        QCOMPARE(IsFolder(link), std::optional<bool>(true));
-        QCOMPARE(IsFolder(file), std::optional<bool>(false));
-        QCOMPARE(IsFolder(dir.filePath(QStringLiteral("missing"))), std::optional<bool>());
-        QCOMPARE(IsFolder(file + QStringLiteral("/below-a-file")), std::optional<bool>());
-    }
-
     void isInList()
     {
-        ListView list;
+        QStringList list;
         QVERIFY(!IsInList(list, QString()));
-        list.ListItems().Add(QStringLiteral("/m/A.flac"));
-        list.ListItems().Add(QStringLiteral("/m/b.flac"));
+        list.append(QStringLiteral("/m/A.flac"));
+        list.append(QStringLiteral("/m/b.flac"));
         QVERIFY(IsInList(list, QStringLiteral("/m/b.flac")));
         QVERIFY(!IsInList(list, QStringLiteral("/m/a.flac")));
         QVERIFY(!IsInList(list, QStringLiteral("/m/b.flac ")));

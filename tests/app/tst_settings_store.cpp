@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,54 @@ private Q_SLOTS:
         blocked.unblock();
         store.write(keys::option1, QStringLiteral("0"));
         QCOMPARE(SettingsStore(path).read(keys::option1), QStringLiteral("0"));
+    }
+
+    // A value that changes many times a second: the first write goes to disk at once, the
+    // ones within the interval wait and the last of them is written at its end; a way out
+    // writes what waits at once, after which a change is written at once again.
+    void soonWritesWaitForTheEndOfTheirInterval()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
+        SettingsStore store(path);
+        const auto onDisk = [&path] { return SettingsStore(path).read(keys::volumeLevel); };
+
+        store.writeSoon(keys::volumeLevel, QStringLiteral("10"));
+        QCOMPARE(onDisk(), QStringLiteral("10"));
+        // The interval's end is told by the event loop: these wait, whatever the clock says.
+        store.writeSoon(keys::volumeLevel, QStringLiteral("11"));
+        store.writeSoon(keys::volumeLevel, QStringLiteral("12"));
+        QCOMPARE(onDisk(), QStringLiteral("10"));
+        QCOMPARE(store.read(keys::volumeLevel), QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringLiteral("12"), 5000);
+
+        // That write started another interval.
+        store.writeSoon(keys::volumeLevel, QStringLiteral("13"));
+        QCOMPARE(onDisk(), QStringLiteral("12"));
+        store.writeWaiting();
+        QCOMPARE(onDisk(), QStringLiteral("13"));
+        store.writeSoon(keys::volumeLevel, QStringLiteral("14"));
+        QCOMPARE(onDisk(), QStringLiteral("14"));
+    }
+
+    // The slider's store goes on when the disk refuses: the refusal is logged, and the value
+    // goes to disk with the first write that succeeds.
+    void refusedSoonWriteIsLogged()
+    {
+        const BlockedSettingsFolder blocked;
+        const QString path = blocked.path();
+        SettingsStore store(path);
+        const QRegularExpression refusal(QStringLiteral("^could not store \"Volume Level\" :"));
+        QTest::ignoreMessage(QtWarningMsg, refusal);
+        store.writeSoon(keys::volumeLevel, QStringLiteral("30"));
+        store.writeSoon(keys::volumeLevel, QStringLiteral("31"));
+        QTest::ignoreMessage(QtWarningMsg, refusal);
+        store.writeWaiting();
+        QCOMPARE(store.read(keys::volumeLevel), QStringLiteral("31"));
+
+        blocked.unblock();
+        store.write(keys::option1, QStringLiteral("1"));
+        QCOMPARE(SettingsStore(path).read(keys::volumeLevel), QStringLiteral("31"));
     }
 
     void damagedFileStillStartsAndIsReplaced_data()

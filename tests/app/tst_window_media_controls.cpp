@@ -1,10 +1,10 @@
 // The main window as the desktop's media controls see it: each request does what its button or
 // hot key does, waits in the pump as a hot-key message does, and what the controls read comes
 // from the window and its player. Offscreen, with the fake player.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "app/window_media_controls.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"

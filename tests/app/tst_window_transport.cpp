@@ -1,17 +1,19 @@
 // The transport as the window shows it, on a main window wired to fakes, the media player
 // included: the list scrolled to the chosen entry, the pointer over the transport buttons, and
 // what the sound controls give the player it plays on.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/sound_levels.h"
 #include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/transport_window.h"
 
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QTest>
 
@@ -74,7 +76,10 @@ private Q_SLOTS:
         QFETCH(int, after);
         Window w({});
         w.form.setMousePointer(Form1::Pointer(before));
-        w.form.PushButton_MouseMove();
+        const QPointF at(5, 5);
+        QMouseEvent move(QEvent::MouseMove, at, w.form.PushButton1->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.form.PushButton1, &move);
         QCOMPARE(int(w.form.MousePointer()), after);
     }
 
@@ -101,7 +106,7 @@ private Q_SLOTS:
         // most, and the change before this one was just written).
         QTRY_COMPARE_WITH_TIMEOUT(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
                                   QString::number(value), 5000);
-        QCOMPARE(w.form.VolumeFromSlider(), volume);
+        QCOMPARE(VolumeFromSliderValue(w.form.Slider1->value()), volume);
         QCOMPARE(w.player().Volume(), volume);
     }
 

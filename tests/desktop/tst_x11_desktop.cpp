@@ -4,12 +4,12 @@
 // brings it back, a key combination held by another program is left alone, and closing from
 // inside the pump ends the program with the list stored, and the pointer follows the mouse over
 // the window. What is on the screen is asked of the X server, not of the toolkit.
-#include "app/app_title.h"
 #include "app/cursor_file.h"
 #include "app/form1.h"
 #include "app/message_pump.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "desktop/list_view.h"
 #include "desktop/sys_tray.h"
@@ -26,12 +26,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -420,17 +422,24 @@ private Q_SLOTS:
     void pointerFollowsTheMouse()
     {
         FormHarness harness;
+        const QString handFile = BuiltProgramFolder() + QStringLiteral("/HAND-M.CUR");
+        QVERIFY(QFile::copy(handFile, harness.programFolder() + QStringLiteral("/HAND-M.CUR")));
         Form1 &form = harness.form();
-        form.MouseIcon = LoadCursorFile(BuiltProgramFolder() + QStringLiteral("/HAND-M.CUR"));
+        // The start-up loads the pointer; its deferred step (the hot keys and the pump) is not
+        // wanted here.
+        form.Form_Load();
+        form.Timer1->stop();
+        QCOMPARE(harness.messages.texts(), QStringList());
         form.ListView1->AddAll(tracks_);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11OtherClient x11;
         QVERIFY(x11.ok());
         QVERIFY(x11.screenPointer().has_value());
+        const QCursor handCursor = LoadCursorFile(handFile);
         const ScreenPointer hand{
-            form.MouseIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-            form.MouseIcon->hotSpot(),
+            handCursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            handCursor.hotSpot(),
             {}};
         QCOMPARE(hand.image.size(), QSize(32, 32));
 

@@ -196,6 +196,28 @@ private Q_SLOTS:
         QCOMPARE(status.error, EBADF);
         QVERIFY(!status.isMissing());
     }
+
+    void pathExistsAndIsFolder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.flac"));
+        QFile touch(file);
+        QVERIFY(touch.open(QIODevice::WriteOnly));
+        touch.close();
+        const QString link = dir.filePath(QStringLiteral("folder-link"));
+        QVERIFY(QFile::link(dir.path(), link));
+
+        QVERIFY(PathExists(file));
+        QVERIFY(PathExists(dir.path()));
+        QVERIFY(!PathExists(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY(!PathExists(QString()));
+
+        QCOMPARE(IsFolder(dir.path()), std::optional<bool>(true));
+        QCOMPARE(IsFolder(link), std::optional<bool>(true));
+        QCOMPARE(IsFolder(file), std::optional<bool>(false));
+        QCOMPARE(IsFolder(dir.filePath(QStringLiteral("missing"))), std::optional<bool>());
+        QCOMPARE(IsFolder(file + QStringLiteral("/below-a-file")), std::optional<bool>());
+    }
 };
 
 QTEST_MAIN(FileProbeTest)

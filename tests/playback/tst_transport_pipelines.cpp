@@ -1,8 +1,8 @@
 // The end-of-track check on real pipelines: files that no decoder plays are moved past, and the
 // track after them is heard; a track that ends by itself is followed with no silence between.
-#include "app/app_title.h"
 #include "app/form1.h"
 #include "app/window_media_controls.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"

@@ -69,7 +69,7 @@ struct ShownForm {
 
     explicit ShownForm(const QStringList &texts)
     {
-        form.ScreenCursorPos = [this] { return QPoint(10, screenY); };
+        harness.screenCursorPos = [this] { return QPoint(10, screenY); };
         form.ListView1->AddAll(texts);
         form.show();
     }

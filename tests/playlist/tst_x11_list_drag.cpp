@@ -2,7 +2,7 @@
 // click on an entry starts and a second click stops, with the list's own press handling and
 // the window manager in the way as a user meets them. The selection is read once the toolkit
 // has handled the whole press and release, and the track that follows is the one played.
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "support/form_harness.h"

@@ -51,8 +51,10 @@ QString FormHarness::storedListText() const
 Form1 &FormHarness::form()
 {
     if (!form_) {
-        form_ = std::make_unique<Form1>(Services{*messageBoxes, clock, opener, dialogs, *settings,
-                                                 programDir.path(), mediaPlayers_, hotKeys});
+        form_ = std::make_unique<Form1>(
+            Services{*messageBoxes, clock, opener, dialogs, *settings, programDir.path(),
+                     mediaPlayers_, hotKeys, displayName,
+                     [this] { return screenCursorPos ? screenCursorPos() : QCursor::pos(); }});
     }
     return *form_;
 }

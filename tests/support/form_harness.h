@@ -3,12 +3,15 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "playback/transport.h"
+#include "core/texts.h"
 #include "support/fake_hot_keys.h"
 #include "support/fake_media_player.h"
 #include "support/fakes.h"
 
+#include <QCursor>
 #include <QHash>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A main window wired to fakes, with its settings in a temporary folder and its program
@@ -63,6 +66,12 @@ public:
     QSet<QByteArray> refusedHotKeys;
     // What each file's stream tells of itself to the fake player (nothing if not given).
     QHash<QString, StreamTags> trackTags;
+    // The display name the window is built with (the caption, the tray tip, the application
+    // title). Read when the window is built.
+    QString displayName = texts::displayName;
+    // Where the window finds the mouse, in whole-screen pixels: the real pointer unless a test
+    // puts its own here (also after the window is built).
+    std::function<QPoint()> screenCursorPos;
     // The fake player takes the files handed over ahead (false: every track ends, and the
     // window's end-of-track check chooses the next). Read when the fake is made.
     bool fakeTakesNextFiles = true;

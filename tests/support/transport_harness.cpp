@@ -1,6 +1,6 @@
 #include "support/transport_harness.h"
 
-#include "app/app_title.h"
+#include "core/plain_messages.h"
 #include "playback/cls_music.h"
 
 TransportHarness::TransportHarness(const QStringList &entries, PlayOrder playOrder,
@@ -13,8 +13,7 @@ TransportHarness::TransportHarness(const QStringList &entries, PlayOrder playOrd
                                     settings, trackLengths, trackTags, fakeTakesNextFiles);
                                 fakePlayer_ = made.get();
                                 return made;
-                            },
-                            [this](const QString &text) { ShowMessage(boxes, text); }},
+                            }},
           list)
 {
     setApplicationTitle(QStringLiteral("Brisvane"));

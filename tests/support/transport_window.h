@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_title.h"
 #include "app/form1.h"
+#include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"

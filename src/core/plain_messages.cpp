@@ -1,6 +1,4 @@
-#include "app/app_title.h"
-
-#include <QCoreApplication>
+#include "core/plain_messages.h"
 
 namespace {
 QString &titleStorage()
@@ -27,6 +25,6 @@ void ShowMessage(MessageBoxes &boxes, const QString &text)
 
 bool AskYesNo(MessageBoxes &boxes, const QString &text)
 {
-    return boxes.show({applicationTitle(), text, MessageIcon::None, MessageButtons::YesNo})
-        == MessageAnswer::Yes;
+    return boxes.show({applicationTitle(), text, MessageIcon::None, MessageButtons::YesNo}) ==
+           MessageAnswer::Yes;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "platform/message_boxes.h"
+#include "core/message_boxes.h"
 
 #include <QString>
+
+// The program's plain messages and its one question, shown through the message-box seam
+// (core/message_boxes.h) under the application title.
 
 // The application title: the name under which the program presents itself, and the title of
 // every plain message box. Start-up sets it from the display name (SetAppTitle).

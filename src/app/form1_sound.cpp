@@ -13,15 +13,10 @@
 #include <QLoggingCategory>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSound, "brisvane.sound")
 
 namespace {
-
-// Each store of a value rewrites the settings file. A dragged slider, or a desktop that sets the
-// volume thousands of times a second, stores it at most once per interval.
-constexpr int volumeStoreIntervalMs = 250;
 
 // These handlers have no error report of their own: a store that refuses the value is logged
 // and the handler goes on, so the sound still follows the control.
@@ -49,43 +44,12 @@ int Form1::VolumeFromSlider() const
 void Form1::Slider1_Change()
 {
     Frame3->setTitle(texts::volumeCaption(Slider1->value()));
-    StoreVolumeLevelSoon();
+    // A dragged slider, or a desktop that sets the volume thousands of times a second, would
+    // rewrite the settings file with every step: the store writes it a few times a second.
+    services().settings.writeSoon(keys::volumeLevel, QString::number(Slider1->value()));
     if (clsMusic *player = transport_->MusicPlayer()) {
         player->setVolume(VolumeFromSlider());
     }
-}
-
-// The first change is stored at once; the changes that follow within the interval wait for its
-// end, and the value the slider has then is stored.
-void Form1::StoreVolumeLevelSoon()
-{
-    if (volumeStoreTimer_ == nullptr) {
-        volumeStoreTimer_ = new QTimer(this);
-        volumeStoreTimer_->setSingleShot(true);
-        volumeStoreTimer_->setInterval(volumeStoreIntervalMs);
-        connect(volumeStoreTimer_, &QTimer::timeout, this, [this] {
-            if (std::exchange(volumeStoreWaits_, false)) {
-                storeSetting(services().settings, keys::volumeLevel,
-                             QString::number(Slider1->value()));
-                volumeStoreTimer_->start();
-            }
-        });
-    }
-    if (volumeStoreTimer_->isActive()) {
-        volumeStoreWaits_ = true;
-        return;
-    }
-    storeSetting(services().settings, keys::volumeLevel, QString::number(Slider1->value()));
-    volumeStoreTimer_->start();
-}
-
-void Form1::StoreWaitingVolumeLevel()
-{
-    if (!std::exchange(volumeStoreWaits_, false)) {
-        return;
-    }
-    volumeStoreTimer_->stop();
-    storeSetting(services().settings, keys::volumeLevel, QString::number(Slider1->value()));
 }
 
 void Form1::Volume_Scroll()
