@@ -78,6 +78,7 @@ public:
     // The label array Label1, indices 2 to 4.
     [[nodiscard]] QLabel *Label1(int index) const;
     QTimer *Timer1 = nullptr;
+    // The end-of-track poll: the transport's own timer, which the transport switches.
     QTimer *tmrTimer = nullptr;
     cSysTray *cSysTray1 = nullptr;
 
