@@ -19,6 +19,7 @@
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -193,7 +194,7 @@ int runPlay(QApplication &app, Form1 &form)
     wall.start();
     form.PushButton1_Click();
     form.tmrTimer->stop();
-    form.MusicPlayer->setEndOfStreamHandler([&app] { app.quit(); });
+    form.transport().MusicPlayer()->setEndOfStreamHandler([&app] { app.quit(); });
     QApplication::exec();
     (void)app;
     std::printf("play cpu %.3f s wall %.2f s\n", cpuSeconds() - cpuBefore, wall.elapsed() / 1000.0);
@@ -237,12 +238,12 @@ int main(int argc, char *argv[])
                 GstMediaPlayers(QString()), ProgramHotKeys()});
     setApplicationTitle(QStringLiteral("Brisvane"));
     // The start-up steps that playback needs.
-    form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+    form.transport().MakePlayer(form.services().mediaPlayers);
     SetOptionValue(form.Option2, true);
     for (const QString &file : files) {
         form.ListView1->ListItems().Add(file);
     }
-    form.PickedFromList = true;
+    form.transport().setPickedFromList(true);
     form.Slider1->setValue(100);
 
     if (mode == QLatin1String("play")) {

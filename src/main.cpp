@@ -8,14 +8,15 @@
 #include "app/teardown_deadline.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
-#include "desktop/mpris_service.h"
 #include "app/window_media_controls.h"
+#include "desktop/mpris_service.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/desktop_hot_keys.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
+#include "playback/transport.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -98,5 +99,8 @@ int main(int argc, char *argv[])
     mediaControls.release();
     storeLock.release();
     teardownDeadline.emplace(status, std::chrono::milliseconds(2000));
+    // The transport takes its player down first, under the deadline; what the window then
+    // takes down cannot block.
+    form.transport().TearDownPlayer();
     return status;
 }

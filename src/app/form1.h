@@ -4,17 +4,14 @@
 #include "core/message_boxes.h"
 #include "core/texts.h"
 #include "desktop/list_view.h"
-#include "playback/track_choice.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QGroupBox;
 class QMimeData;
@@ -26,16 +23,19 @@ class QTimer;
 class clsMusic;
 class cSysTray;
 class HotKeys;
+class ListViewTrackList;
+class MessagePump;
+class Transport;
 
 // The main window and all its event handlers. The handlers are defined in the room of the
 // subsystem they belong to:
 //   app/form1_startup.cpp        Form_Load, Form_QueryUnload, pointer reset, End
-//   app/form1_pump.cpp           Timer1_Timer, ProcessMessages (hot keys)
+//   app/form1_pump.cpp           Timer1_Timer: the hot keys registered, the pump entered
 //   app/form1_design.cpp         the design sheet: controls, geometry, wiring of events
 //   app/form1_tray.cpp           Form_Resize, cSysTray1_MouseUp
+//   app/form1_transport.cpp      PushButton1/4/6/7_Click (forwards to the transport), button
+//                                pointer; the transport itself is playback/transport.cpp
 //   app/form1_sound.cpp          VolumeFromSlider, Slider1_Change, sliders, options
-//   playback/form1_play.cpp      PlayTheFile, ScrollToItem
-//   playback/form1_transport.cpp PushButton1/4/6/7_Click, tmrTimer_Timer, button pointer
 //   playlist/form1_list_mouse.cpp ListView1 mouse handling (drag to reorder, click to play)
 //   playlist/form1_adding.cpp    PushButton5_Click, drops, PushButton11_Click
 //   playlist/form1_folder.cpp    PushButton2_Click
@@ -78,6 +78,7 @@ public:
     // The label array Label1, indices 2 to 4.
     [[nodiscard]] QLabel *Label1(int index) const;
     QTimer *Timer1 = nullptr;
+    // The end-of-track poll: the transport's own timer, which the transport switches.
     QTimer *tmrTimer = nullptr;
     cSysTray *cSysTray1 = nullptr;
 
@@ -98,66 +99,18 @@ public:
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
-    void ProcessMessages();
-    // Queues a hot-key message for the pump (called by the hot keys' backend).
-    void PostHotKey(int id);
-    // A request of the desktop's media controls (a media key, the shell's sound menu) for the
-    // pump. Desktops send them as fast as keys repeat or a script calls, so they are folded
-    // while they wait: see PostDesktopRequest.
-    struct DesktopRequest {
-        // What the request is. One that comes right behind a waiting one of the same name
-        // adds nothing (a second Next while one waits is the same skip asked for again, a
-        // second Play the same start). Empty: every one counts (a toggle, files to add).
-        QString repeatsAs{};
-        // Ends the program (Quit): it goes ahead of whatever waits, which it makes moot.
-        bool ends = false;
-        std::function<void()> run{};
-    };
-    static constexpr qsizetype maxWaitingDesktopRequests = 8;
-    // Queues a request for the pump, as a hot-key message is queued: it runs between the pump's
-    // rounds, never inside a handler that is showing a box. A request that comes while a box is
-    // open is dropped, as a click on the window is then (the box is the answer the user is
-    // reading), and so is one that finds maxWaitingDesktopRequests waiting; one that ends the
-    // program is never dropped.
-    void PostDesktopRequest(DesktopRequest request);
-    // Makes the pump return after its current round (PumpStop).
-    void StopPump() { pump_.PumpStop = true; }
-    // The pump's state (app/form1_pump.cpp), written by the deferred step and the pump.
-    struct PumpState {
-        bool PumpStop = false;
-        std::array<int, 5> HotKeyId{};
-        // Messages waiting for the pump, taken one per round, a hot key first.
-        QList<int> pendingHotKeys;
-        QList<DesktopRequest> pendingDesktopRequests;
-        // When requests dropped for a full queue were last told in the log.
-        QElapsedTimer droppedRequestsTold;
-    };
-    [[nodiscard]] const PumpState &Pump() const { return pump_; }
+    // The pump (app/message_pump.h): one queue for the hot keys, the portal's shortcuts and the
+    // desktop's media-control requests.
+    [[nodiscard]] MessagePump &pump() { return *pump_; }
 
-    // ---- Track choice and transport ----
-    // How a choice ended: a file was handed to the player (which may yet fail to play it), or
-    // one of the three messages was shown instead.
-    enum class TrackChoice { Started, NoFiles, NoPath, MissingFile };
-    TrackChoice PlayTheFile(bool GoBack, bool NavButton);
-    void ScrollToItem(int Index);
+    // ---- Transport ----
+    // The transport: start, stop, pause, next, previous and the end of a track, over the media
+    // player object that it owns. The buttons forward to it.
+    [[nodiscard]] Transport &transport() { return *transport_; }
     void PushButton1_Click();
     void PushButton4_Click();
     void PushButton6_Click();
     void PushButton7_Click();
-    void tmrTimer_Timer();
-    // Runs the end-of-track check as soon as the player sees the end of the stream, or finds
-    // that the file cannot be played.
-    void MusicPlayer_EndOfStream();
-    // The player has taken the file handed over to follow the current one.
-    void MusicPlayer_NextTaken(const QString &path);
-    // A file taken ahead is now heard: the window shows it as PlayTheFile shows a track it
-    // starts, unless it is no longer the track that the end of the last one would choose.
-    void MusicPlayer_TrackStarted(const QString &path);
-    // The file handed over failed the player's check: the track after it is chosen in its
-    // place, as the end of the current track would choose it once the broken one had failed.
-    void MusicPlayer_NextRefused(const QString &path);
-    // Makes player the window's media player object, its words wired to the window once.
-    void SetMusicPlayer(std::unique_ptr<clsMusic> player);
 
     // ---- The list's own mouse handling ----
     void ListView1_MouseDown();
@@ -175,15 +128,6 @@ public:
     void PushButton3_Click();
 
     // ---- State shared by the handlers ----
-    std::unique_ptr<clsMusic> MusicPlayer;
-    bool PickedFromList = false;
-    int PickedIndex = 0;
-    bool IsPlaying = false;
-    // tmrTimer is enabled (from the first track on). Its ticks can only find an ended track
-    // while the player runs, so the timer itself ticks only then: an idle player is not woken
-    // ten times a second. The end of a stream is checked at once (MusicPlayer_EndOfStream).
-    bool PollEnabled = false;
-    void SyncPollTimer(bool playerRunning);
 
     // The list's own mouse handling (playlist/form1_list_mouse.cpp): written by its handlers.
     struct ListMouseState {
@@ -199,11 +143,6 @@ public:
     [[nodiscard]] bool InTrayFlag() const { return inTrayFlag_; }
 
     [[nodiscard]] Services &services() { return services_; }
-
-Q_SIGNALS:
-    // The player started or stopped running, or took a new file: what the desktop's media
-    // controls show may have changed.
-    void TransportChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -262,69 +201,13 @@ private:
     // Writes the list when it differs from the mark; a refused write throws AppError.
     void WriteChangedPlaylist();
     [[nodiscard]] bool PlaylistDiffersFromStore();
-    PumpState pump_;
     // The system-wide hot keys; made by the deferred start-up step.
     std::unique_ptr<HotKeys> hotKeys_;
-    // The choices made at the end of a track (playback/form1_transport.cpp). A track that ended,
-    // or that could not be played, is followed by the next choice; a choice that fails (a
-    // missing file) is followed by another, until a track plays. Once every entry of the list
-    // has failed since a track last played, or after a choice that cannot succeed (an empty
-    // list), the player stops as the stop button stops it.
-    struct EndOfTrackRun {
-        // A choice started here is running: its message box may be open while the poll ticks.
-        bool choosing = false;
-        // The entries that gave no playable track, since one last started playing.
-        FailedEntries failedEntries;
-        // The next choice after a failed one waits in the event loop.
-        bool retryQueued = false;
-        // The run ended in a stop. The ended track still loaded no longer counts as ended (the
-        // player's word of its end may still be on its way) until the user chooses again.
-        bool stopped = false;
-    };
-    EndOfTrackRun endOfTrack_;
-    void ChooseAfterTheEnd(bool endedTrackFailed);
-
-    // The choice made ahead of the end of a track (playback/form1_play.cpp): while a track
-    // plays, the entry that the end of it would choose is chosen by the same rules and handed
-    // to the player, which plays it on with no silence between; the window shows it once it
-    // is heard. Made again whenever the list, its selection or the play order changes.
-    struct AheadChoice {
-        // The entry (1-based) and its path; 0: not known (then the end of the last track
-        // chooses again when it is heard).
-        int entry = 0;
-        QString path;
-        // The entries chosen on the way to this one, in order, whose files failed the
-        // player's check: the end of the last track would have started each and seen it fail.
-        std::vector<AheadChoice> passedOver;
-    };
-    struct ChoiceAhead {
-        // A track started by a choice plays on (also paused): its end is chosen ahead.
-        bool active = false;
-        // Handed to the player, not yet taken.
-        std::optional<AheadChoice> handed;
-        // Taken by the player, to be heard in this order.
-        std::deque<AheadChoice> taken;
-        // The window itself selects the track it shows: no new choice for that.
-        bool showing = false;
-    };
-    ChoiceAhead ahead_;
-    // PlayTheFile runs (its box may be open): a track heard meanwhile is left to its choice.
-    int playTheFileRuns_ = 0;
-    void ChooseAhead();
-    void ChooseAheadAgain();
-    void DropChoiceAhead();
-    [[nodiscard]] std::optional<AheadChoice> ChooseEntryAhead(int selected, bool afterTaken);
-    // Would the choice moving on from the entry from (0: none) give this one? afterTaken: from
-    // is a track taken ahead, whose own choice has used the pick.
-    [[nodiscard]] bool StillTheChoice(const AheadChoice &choice, int from, bool afterTaken);
-    [[nodiscard]] bool TakenStillChosen();
-    void ShowTakenTrack(const AheadChoice &choice);
-    void StopAfterFailedChoices();
-    [[nodiscard]] bool EveryEntryFailed();
-    // The pump's steps (app/form1_pump.cpp).
-    void WaitForMessage();
-    [[nodiscard]] std::optional<int> TakeHotKeyMessage();
-    void RunHotKeyHandler(int slot);
-    void RunDesktopRequest();
-    void ProcessPendingEvents();
+    // The list the transport plays from, and the transport (playback/transport.h); the
+    // transport goes first, its player with it, while the list is still there.
+    std::unique_ptr<ListViewTrackList> trackList_;
+    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<MessagePump> pump_;
+    void MakeTransport();
+    void ShowTransportCaptions();
 };

@@ -7,7 +7,7 @@
 
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
-#include "playback/cls_music.h"
+#include "playback/transport.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -214,9 +214,6 @@ void Form1::buildDesignSheet()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    tmrTimer = new QTimer(this);
-    tmrTimer->setObjectName(QStringLiteral("tmrTimer"));
-    tmrTimer->setInterval(100);
 
     cSysTray1 = new cSysTray(this);
     cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
@@ -243,7 +240,7 @@ void Form1::wireEvents()
             Option1_Click();
         }
         if (on || !Option2->isChecked()) {
-            ChooseAheadAgain();
+            transport_->ListChanged();
         }
     });
     connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
@@ -251,17 +248,17 @@ void Form1::wireEvents()
             Option2_Click();
         }
         if (on || !Option1->isChecked()) {
-            ChooseAheadAgain();
+            transport_->ListChanged();
         }
     });
     // The track chosen ahead of the end of the current one follows the list, its selection
     // and the play order.
-    connect(ListView1, &ListView::entriesChanged, this, &Form1::ChooseAheadAgain);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form1::ChooseAheadAgain);
+    connect(ListView1, &ListView::entriesChanged, transport_.get(), &Transport::ListChanged);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, transport_.get(),
+            &Transport::ListChanged);
+    connect(transport_.get(), &Transport::CaptionsChanged, this, &Form1::ShowTransportCaptions);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    connect(tmrTimer, &QTimer::timeout, this, &Form1::tmrTimer_Timer);
     connect(cSysTray1, &cSysTray::MouseUp, this, &Form1::cSysTray1_MouseUp);
 
     for (QPushButton *button : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,

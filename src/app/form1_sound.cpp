@@ -7,6 +7,7 @@
 #include "core/texts.h"
 #include "playback/cls_music.h"
 #include "playback/sound_levels.h"
+#include "playback/transport.h"
 
 #include <QGroupBox>
 #include <QLoggingCategory>
@@ -46,29 +47,29 @@ void Form1::Slider1_Change()
     // A dragged slider, or a desktop that sets the volume thousands of times a second, would
     // rewrite the settings file with every step: the store writes it a few times a second.
     services().settings.writeSoon(keys::volumeLevel, QString::number(Slider1->value()));
-    if (MusicPlayer) {
-        MusicPlayer->setVolume(VolumeFromSlider());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setVolume(VolumeFromSlider());
     }
 }
 
 void Form1::Volume_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setVolume(Volume->value() - Volume->maximum());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setVolume(Volume->value() - Volume->maximum());
     }
 }
 
 void Form1::Balance_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setBalance(Balance->value());
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setBalance(Balance->value());
     }
 }
 
 void Form1::Speed_Scroll()
 {
-    if (MusicPlayer) {
-        MusicPlayer->setSpeed(Speed->value() / 50.0);
+    if (clsMusic *player = transport_->MusicPlayer()) {
+        player->setSpeed(Speed->value() / 50.0);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "core/texts.h"
 
 #include "app/cursor_file.h"
+#include "app/list_view_track_list.h"
 #include "app/main_helpers.h"
+#include "app/message_pump.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/error_report.h"
@@ -15,6 +17,7 @@
 #include "desktop/sys_tray.h"
 #include "platform/file_probe.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/samples.h"
 #include "playlist/stored_playlist.h"
 
@@ -67,6 +70,7 @@ Form1::Form1(Services services, QWidget *parent)
     , services_(ShowingBoxesThrough(std::move(services), boxes_))
 {
     buildDesignSheet();
+    MakeTransport();
     wireEvents();
 
     playlistStoreTimer_ = new QTimer(this);
@@ -82,6 +86,22 @@ Form1::Form1(Services services, QWidget *parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::MakeTransport()
+{
+    trackList_ = std::make_unique<ListViewTrackList>(*ListView1);
+    transport_ = std::make_unique<Transport>(
+        TransportServices{services_.messages, services_.clock, services_.mediaPlayers},
+        *trackList_);
+    transport_->setPlayOrder([this] {
+        if (Option1->isChecked()) {
+            return PlayOrder::Random;
+        }
+        return Option2->isChecked() ? PlayOrder::InOrder : PlayOrder::Neither;
+    });
+    tmrTimer = transport_->PollTimer();
+    pump_ = std::make_unique<MessagePump>(boxes_, *transport_, [this] { return ended_; });
+}
 
 void Form1::Form_Load()
 {
@@ -112,7 +132,7 @@ void Form1::Form_Load()
         }
     });
 
-    report.at(128, [&] { SetMusicPlayer(std::make_unique<clsMusic>(services().mediaPlayers)); });
+    report.at(128, [&] { transport_->MakePlayer(); });
 
     report.at(130, [&] { ListView1->SetColumnHeader(QStringLiteral("FLAC File(s)")); });
     report.at(132, [&] {
@@ -182,12 +202,13 @@ void Form1::Form_Load()
     });
     report.at(154, [&] { Frame3->setTitle(texts::volumeCaption(Slider1->value())); });
     report.at(156, [&] {
-        if (!MusicPlayer) {
+        clsMusic *player = transport_->MusicPlayer();
+        if (player == nullptr) {
             throw AppError(errors::objectNotSet);
         }
-        MusicPlayer->setVolume(VolumeFromSlider());
+        player->setVolume(VolumeFromSlider());
     });
-    report.at(160, [&] { PickedFromList = true; });
+    report.at(160, [&] { transport_->setPickedFromList(true); });
     report.at(162, [&] { cSysTray1->setTrayTip(services().displayName); });
     report.at(164, [&] { cSysTray1->setInTray(true); });
     // Started with the design-time interval 0, then given 10 ms before anything can tick.
@@ -200,11 +221,12 @@ void Form1::Form_QueryUnload()
     ErrorReport report(services().messages, modules::form1, QStringLiteral("Form_QueryUnload"));
 
     report.at(100, [&] {
-        if (!MusicPlayer) {
+        clsMusic *player = transport_->MusicPlayer();
+        if (player == nullptr) {
             throw AppError(errors::objectNotSet);
         }
-        if (MusicPlayer->State() != 0) {
-            MusicPlayer->StopPlaying();
+        if (player->State() != 0) {
+            player->StopPlaying();
         }
     });
     report.at(102, [&] { cSysTray1->setInTray(false); });
@@ -291,7 +313,7 @@ void Form1::End()
     }
     ended_ = true;
     Timer1->stop();
-    tmrTimer->stop();
+    transport_->Halt();
     services().settings.writeWaiting();
     StorePlaylistIfChanged();
     QCoreApplication::exit(0);

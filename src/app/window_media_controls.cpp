@@ -2,12 +2,14 @@
 
 #include "app/form1.h"
 #include "app/list_scan_hooks.h"
+#include "app/message_pump.h"
 #include "core/log.h"
 #include "core/track_paths.h"
 #include "desktop/sys_tray.h"
 #include "platform/file_probe.h"
 #include "platform/notify_icon.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/add_folder.h"
 
 #include <QLoggingCategory>
@@ -61,12 +63,13 @@ WindowMediaControls::WindowMediaControls(Form1 &form, QObject *parent)
     // Moving the slider: its change handler shows, stores and applies the value.
     , volume_(*this, [this](qint64 percent) { form_.Slider1->setValue(int(percent)); })
     , seek_(*this, [this](qint64 positionUs) {
-        if (form_.MusicPlayer) {
-            form_.MusicPlayer->setPosition(static_cast<double>(positionUs) / usPerSecond);
+        if (clsMusic *player = form_.transport().MusicPlayer()) {
+            player->setPosition(static_cast<double>(positionUs) / usPerSecond);
         }
     })
 {
-    connect(&form_, &Form1::TransportChanged, this, &WindowMediaControls::mayHaveChanged);
+    connect(&form_.transport(), &Transport::TransportChanged, this,
+            &WindowMediaControls::mayHaveChanged);
     connect(form_.Slider1, &QSlider::valueChanged, this, &WindowMediaControls::mayHaveChanged);
     connect(form_.Option1, &QRadioButton::toggled, this, &WindowMediaControls::mayHaveChanged);
 }
@@ -80,70 +83,42 @@ void WindowMediaControls::raiseWindow()
 void WindowMediaControls::quit()
 {
     // As closing the window: the shutdown sequence stores the list and ends.
-    form_.PostDesktopRequest({.ends = true, .run = [this] { form_.Form_QueryUnload(); }});
+    form_.pump().Post({.ends = true, .run = [this] { form_.Form_QueryUnload(); }});
 }
+
+// The transport requests are the commands of the buttons and hot keys, through the pump.
 
 void WindowMediaControls::playPause()
 {
-    const auto toggle = [this] {
-        if (status() == Status::Stopped) {
-            form_.PushButton1_Click(); // as Ctrl+Shift+X
-        } else {
-            form_.PushButton4_Click(); // as Ctrl+Shift+C: pause, or resume
-        }
-    };
-    // A toggle: each one counts.
-    form_.PostDesktopRequest({.run = toggle});
+    // A toggle: each one counts. Ctrl+Shift+X when stopped, else Ctrl+Shift+C.
+    form_.pump().Post({.command = TransportCommand::PlayPause});
 }
 
 void WindowMediaControls::play()
 {
-    const auto start = [this] {
-        switch (status()) {
-        case Status::Stopped:
-            form_.PushButton1_Click();
-            break;
-        case Status::Paused:
-            form_.PushButton4_Click();
-            break;
-        case Status::Playing:
-            break;
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Play"), .run = start});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Play"), .command = TransportCommand::Play});
 }
 
 void WindowMediaControls::pause()
 {
-    const auto pauseWhatPlays = [this] {
-        if (status() == Status::Playing) {
-            form_.PushButton4_Click();
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Pause"), .run = pauseWhatPlays});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Pause"), .command = TransportCommand::Pause});
 }
 
 void WindowMediaControls::stop()
 {
     // Ctrl+Shift+V is the start/stop toggle: it stops only what plays (or is paused).
-    const auto stopWhatPlays = [this] {
-        if (status() != Status::Stopped) {
-            form_.PushButton1_Click();
-        }
-    };
-    form_.PostDesktopRequest({.repeatsAs = QStringLiteral("Stop"), .run = stopWhatPlays});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Stop"), .command = TransportCommand::Stop});
 }
 
 void WindowMediaControls::next()
 {
-    form_.PostDesktopRequest(
-        {.repeatsAs = QStringLiteral("Next"), .run = [this] { form_.PushButton7_Click(); }});
+    form_.pump().Post({.repeatsAs = QStringLiteral("Next"), .command = TransportCommand::Next});
 }
 
 void WindowMediaControls::previous()
 {
-    form_.PostDesktopRequest(
-        {.repeatsAs = QStringLiteral("Previous"), .run = [this] { form_.PushButton6_Click(); }});
+    form_.pump().Post(
+        {.repeatsAs = QStringLiteral("Previous"), .command = TransportCommand::Previous});
 }
 
 void WindowMediaControls::seekTo(qint64 positionUs)
@@ -153,7 +128,7 @@ void WindowMediaControls::seekTo(qint64 positionUs)
 
 void WindowMediaControls::open(const QStringList &paths)
 {
-    form_.PostDesktopRequest({.run = [this, paths] { addAndPlay(paths); }});
+    form_.pump().Post({.run = [this, paths] { addAndPlay(paths); }});
 }
 
 void WindowMediaControls::addAndPlay(const QStringList &paths)
@@ -182,8 +157,7 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
     if (form_.Ended() || form_.ListView1->ListItems().Count() <= before) {
         return;
     }
-    form_.PickedIndex = before + 1;
-    form_.PushButton7_Click();
+    form_.transport().PlayEntry(before + 1);
 }
 
 void WindowMediaControls::addFolder(const QString &folder)
@@ -205,10 +179,7 @@ MediaControlsHost::Status WindowMediaControls::status()
 {
     // What the player does, which is what the user hears: the captions can read "Stop
     // Playing" over a start that ended in a message, and nothing plays then.
-    if (!form_.MusicPlayer) {
-        return Status::Stopped;
-    }
-    switch (form_.MusicPlayer->State()) {
+    switch (form_.transport().PlayerState()) {
     case 1:
         return Status::Playing;
     case 2:
@@ -220,10 +191,11 @@ MediaControlsHost::Status WindowMediaControls::status()
 
 std::optional<MediaControlsHost::Track> WindowMediaControls::currentTrack()
 {
-    if (!form_.MusicPlayer || form_.MusicPlayer->FileName().isEmpty()) {
+    clsMusic *const shown = form_.transport().MusicPlayer();
+    if (shown == nullptr || shown->FileName().isEmpty()) {
         return std::nullopt;
     }
-    clsMusic &player = *form_.MusicPlayer;
+    clsMusic &player = *shown;
     const StreamTags tags = player.Tags();
     Track track;
     track.path = player.FileName();
@@ -240,7 +212,8 @@ qint64 WindowMediaControls::positionUs()
     if (const std::optional<qint64> waiting = seek_.waiting()) {
         return *waiting;
     }
-    return form_.MusicPlayer ? toUs(form_.MusicPlayer->Position()) : 0;
+    clsMusic *const player = form_.transport().MusicPlayer();
+    return player != nullptr ? toUs(player->Position()) : 0;
 }
 
 int WindowMediaControls::volumePercent()

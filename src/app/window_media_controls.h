@@ -10,10 +10,11 @@
 class Form1;
 
 // The main window as the desktop's media controls (MprisService) see it. Every action is what
-// the matching button or hot key does, with the same messages; the transport actions, the
-// opening of files and the quit wait in the window's pump as hot-key messages do, so that a
-// call that comes while a handler shows a box does not run a second handler inside the first
-// (and those that come faster than they run are folded there: Form1::PostDesktopRequest).
+// the matching button or hot key does, with the same messages: the transport actions are the
+// transport's commands, queued in the window's pump with the hot keys, and so are the opening
+// of files and the quit, so that a call that comes while a handler shows a box does not run a
+// second handler inside the first (and those that come faster than they run are folded there:
+// MessagePump::Post).
 // Reads, the volume, the play order, a seek and raising the window take effect at once; a
 // flood of volume changes or seeks is folded into the last one of each event-loop round.
 class WindowMediaControls final : public QObject, public MediaControlsHost {

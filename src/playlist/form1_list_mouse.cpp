@@ -2,6 +2,7 @@
 // report: a failure inside one (an entry that vanished under a drag) ends that handler only.
 #include "app/form1.h"
 #include "core/log.h"
+#include "playback/transport.h"
 #include "playlist/adding.h"
 #include "playlist/reorder.h"
 
@@ -83,9 +84,7 @@ void Form1::ListView1_Click()
     if (ListView1->ListItems().Count() < 1 || !ListView1->HasSelection()) {
         return;
     }
-    PickedFromList = true;
-    PickedIndex = ListView1->SelectedItem().Index();
-    PushButton1_Click();
+    transport_->PickFromList(ListView1->SelectedItem().Index());
 }
 
 bool Form1::ListView1_ViewportEvent(QEvent *event)

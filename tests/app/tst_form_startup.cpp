@@ -169,8 +169,8 @@ private Q_SLOTS:
                  QStringLiteral("FLAC File(s)"));
         QCOMPARE(form.ListView1->columnWidth(0),
                  TwipsToPixels(6500, form.screen()->logicalDotsPerInchY()));
-        QVERIFY(form.MusicPlayer != nullptr);
-        QVERIFY(form.PickedFromList);
+        QVERIFY(form.transport().MusicPlayer() != nullptr);
+        QVERIFY(form.transport().PickedFromList());
         QCOMPARE(form.cSysTray1->TrayTip(), QStringLiteral("Brisvane Software"));
         QVERIFY(form.cSysTray1->InTray());
         QVERIFY(form.Timer1->isActive());

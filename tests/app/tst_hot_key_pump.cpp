@@ -4,10 +4,12 @@
 // presses reach the window as the desktop's backends deliver them.
 #include "app/form1.h"
 #include "app/hot_key_table.h"
+#include "app/message_pump.h"
 #include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "platform/x11_hotkeys.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/pump_script.h"
@@ -36,12 +38,12 @@ private:
     void prepare(Form1 &form)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+        form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
             form.ListView1->ListItems().Add(track);
         }
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
     }
 
     static int selected(Form1 &form)
@@ -157,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(keys.addAtom("A00F1"), 0);
         QVERIFY(!keys.registerHotKey(1, 6, 0x58));
 
-        form.StopPump();
+        form.pump().Stop();
         form.Timer1->start(10);
         bool shownInPump = false;
         QTimer::singleShot(0, &form, [&] {
@@ -167,9 +169,9 @@ private Q_SLOTS:
         form.Timer1_Timer();
         QVERIFY(shownInPump);
         QVERIFY(form.Ended());
-        QVERIFY(!form.Pump().PumpStop); // cleared by the deferred step before anything else
+        QVERIFY(!form.pump().Stopping()); // cleared by the deferred step before anything else
         QVERIFY(!form.Timer1->isActive());
-        QCOMPARE(form.Pump().HotKeyId, (std::array<int, 5>{0, 0, 0, 0, 0}));
+        QCOMPARE(form.pump().HotKeyId(), (std::array<int, 5>{0, 0, 0, 0, 0}));
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
@@ -196,11 +198,11 @@ private Q_SLOTS:
                    })
             .check(QStringLiteral("the window keeps all five identifiers"),
                    [&] {
-                       return form.Pump().HotKeyId == std::array<int, 5>{501, 502, 503, 504, 505};
+                       return form.pump().HotKeyId() == std::array<int, 5>{501, 502, 503, 504, 505};
                    })
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { QVERIFY(keys->press("A00F4")); },
-                [&] { return form.IsPlaying; })
+                [&] { return form.transport().IsPlaying(); })
             .check(QStringLiteral("the refused Ctrl+Shift+C cannot be pressed"),
                    [&] { return !keys->press("A00F3"); });
         script.start([&] { form.close(); });
@@ -230,17 +232,18 @@ private Q_SLOTS:
         script
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"), [&] { post(4); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"), [&] { post(2); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V starts"), [&] { post(2); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+C pauses"), [&] { post(3); },
                 [&] { return captions().last() == resumeCaption; })
-            .check(QStringLiteral("paused player"), [&] { return form.MusicPlayer->State() == 2; })
+            .check(QStringLiteral("paused player"),
+                   [&] { return form.transport().MusicPlayer()->State() == 2; })
             .step(
                 QStringLiteral("Ctrl+Shift+C resumes"), [&] { post(3); },
                 [&] { return captions().last() == pauseCaption; })
@@ -268,10 +271,10 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("unknown identifier, then Ctrl+Shift+X"),
                 [&] {
-                    form.PostHotKey(999);
+                    form.pump().PostHotKey(999);
                     post(4);
                 },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .check(QStringLiteral("pause caption untouched"),
                    [&] { return captions().last() == pauseCaption; });
         script.start([&] { form.close(); });
@@ -299,7 +302,7 @@ private Q_SLOTS:
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, &form, [&] { form.StopPump(); });
+        connect(&watchdog, &QTimer::timeout, &form, [&] { form.pump().Stop(); });
         watchdog.start(60000);
         const int code = QCoreApplication::exec();
         QCOMPARE(code, 0);

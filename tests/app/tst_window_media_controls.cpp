@@ -7,6 +7,7 @@
 #include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "playlist/stored_playlist.h"
 #include "support/fake_media_player.h"
 #include "support/file_writes.h"
@@ -34,7 +35,7 @@ const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
 
 QString playing(Form1 &form)
 {
-    return form.MusicPlayer ? form.MusicPlayer->FileName() : QString();
+    return form.transport().MusicPlayer() ? form.transport().MusicPlayer()->FileName() : QString();
 }
 
 } // namespace
@@ -50,7 +51,7 @@ private:
     void prepare(Form1 &form, const QStringList &entries)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
+        form.transport().MakePlayer();
         SetOptionValue(form.Option2, true);
         for (const QString &entry : entries) {
             form.ListView1->ListItems().Add(entry);
@@ -58,7 +59,7 @@ private:
         if (!entries.isEmpty()) {
             form.ListView1->ListItems().Item(1).setSelected(true);
         }
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
     }
 
     // Runs the script inside the window's pump, then closes the window.
@@ -129,7 +130,9 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Stop stops a paused track as Ctrl+Shift+V"),
                 [&] { controls.stop(); },
-                [&] { return controls.status() == Status::Stopped && !form.IsPlaying; })
+                [&] {
+                    return controls.status() == Status::Stopped && !form.transport().IsPlaying();
+                })
             .check(QStringLiteral("captions of the idle state"),
                    [&] {
                        return captions() == QStringList{startCaption, pauseCaption};
@@ -206,7 +209,7 @@ private Q_SLOTS:
         WindowMediaControls controls(form);
         int loadsBefore = 0;
         int transportChanges = 0;
-        connect(&form, &Form1::TransportChanged, this, [&] { ++transportChanges; });
+        connect(&form.transport(), &Transport::TransportChanged, this, [&] { ++transportChanges; });
 
         PumpScript script;
         script
@@ -274,7 +277,7 @@ private Q_SLOTS:
         harness.fakePlayer()->advance(1.25);
         QCOMPARE(controls.positionUs(), 1250000);
         controls.seekTo(2000000);
-        QCOMPARE(form.MusicPlayer->Position(), 2.0);
+        QCOMPARE(form.transport().MusicPlayer()->Position(), 2.0);
 
         // The next entry has no tags: none are carried over.
         changes.clear();
@@ -300,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         QCOMPARE(controls.volumePercent(), 37);
         QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 37"));
-        QCOMPARE(form.MusicPlayer->Volume(), 0); // nothing loaded yet
+        QCOMPARE(form.transport().MusicPlayer()->Volume(), 0); // nothing loaded yet
         // Stored within the store's interval (a few times a second at most).
         QTRY_COMPARE_WITH_TIMEOUT(harness.reopenSettings()->read(keys::volumeLevel),
                                   QStringLiteral("37"), 5000);

@@ -4,6 +4,7 @@
 // itself, with the fake player.
 #include "desktop/mpris_service.h"
 
+#include "app/message_pump.h"
 #include "app/window_media_controls.h"
 #include "support/fake_media_player.h"
 #include "support/pump_script.h"
@@ -395,8 +396,8 @@ void TestMprisService::seeksByTheLargestOffsetsOnTheWindow()
     WindowMediaControls controls(form);
     service_->setHost(&controls);
     const auto playing = [&form] {
-        return form.MusicPlayer->FileName() + QStringLiteral(" at ") +
-               QString::number(form.MusicPlayer->Position());
+        return form.transport().MusicPlayer()->FileName() + QStringLiteral(" at ") +
+               QString::number(form.transport().MusicPlayer()->Position());
     };
     const QString expected = tracks[entry - 1] + QStringLiteral(" at ") + QString::number(position);
 
@@ -421,7 +422,7 @@ void TestMprisService::seeksByTheLargestOffsetsOnTheWindow()
             QStringLiteral("and stays there"), [&] { return playing() == expected; }, 300);
     // The pump returns once the script is over; the program does not end (the calls of the
     // tests after this one still wait in event loops of their own).
-    script.start([&form] { form.StopPump(); });
+    script.start([&form] { form.pump().Stop(); });
     form.Timer1_Timer();
     service_->setHost(&host_);
     QVERIFY2(script.failures.isEmpty(),

@@ -6,6 +6,7 @@
 // the window. What is on the screen is asked of the X server, not of the toolkit.
 #include "app/cursor_file.h"
 #include "app/form1.h"
+#include "app/message_pump.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
 #include "core/plain_messages.h"
@@ -15,6 +16,7 @@
 #include "platform/message_boxes.h"
 #include "platform/notify_icon.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 #include "support/program_run.h"
@@ -221,7 +223,7 @@ private:
     {
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.StopPump(); });
+        QObject::connect(&watchdog, &QTimer::timeout, &form, [&form] { form.pump().Stop(); });
         watchdog.start(240000);
         script.start([&form] { form.close(); });
         QCoreApplication::exec();
@@ -232,7 +234,7 @@ private:
     {
         script.waitFor(QStringLiteral("the deferred step runs the pump"), [&form, &x11] {
             return !form.Timer1->isActive() && onScreen(x11, form) &&
-                   std::all_of(form.Pump().HotKeyId.begin(), form.Pump().HotKeyId.end(),
+                   std::all_of(form.pump().HotKeyId().begin(), form.pump().HotKeyId().end(),
                                [](int id) { return id != 0; });
         });
     }
@@ -298,15 +300,15 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+X starts while hidden"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+X stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+V starts"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             .step(
                 QStringLiteral("Ctrl+Shift+B plays the next track"),
                 [&] {
@@ -317,7 +319,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+Z plays the previous track"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+z")); },
-                [&] { return selected(form) == before && form.IsPlaying; })
+                [&] { return selected(form) == before && form.transport().IsPlaying(); })
             .step(
                 QStringLiteral("Ctrl+Shift+C pauses"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+c")); },
@@ -329,7 +331,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; })
+                [&] { return !form.transport().IsPlaying() && captions().first() == startCaption; })
             .check(QStringLiteral("still hidden"), hidden)
             .step(
                 QStringLiteral("a click on the icon brings the window back"),
@@ -387,10 +389,10 @@ private Q_SLOTS:
         harness.messageBoxes = &realBoxes;
         Form1 &form = harness.form();
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+        form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         form.ListView1->ListItems().Add(track);
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11OtherClient x11;
@@ -398,7 +400,7 @@ private Q_SLOTS:
         BoxAnswerer answerer(x11);
 
         form.PushButton1_Click();
-        QCOMPARE(form.MusicPlayer->State(), 1);
+        QCOMPARE(form.transport().MusicPlayer()->State(), 1);
         if (clearTheList) {
             form.PushButton11_Click();
         } else {
@@ -411,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.texts, QStringList{message});
         QCOMPARE(form.PushButton1->text(), startCaption);
         QCOMPARE(form.PushButton4->text(), pauseCaption);
-        QCOMPARE(form.MusicPlayer->State(), 0);
+        QCOMPARE(form.transport().MusicPlayer()->State(), 0);
     }
 
     // The hand of HAND-M.CUR over each of the eight buttons, the arrow over the list, a frame
@@ -504,7 +506,7 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+X starts"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+x")); },
-                [&] { return form.IsPlaying && captions().first() == stopCaption; })
+                [&] { return form.transport().IsPlaying() && captions().first() == stopCaption; })
             // The held combination goes to the other program; then a working key proves that
             // every earlier press has been seen by the pump.
             .step(
@@ -522,7 +524,9 @@ private Q_SLOTS:
             .step(
                 QStringLiteral("Ctrl+Shift+V stops"),
                 [] { pressKeys(QStringLiteral("ctrl+shift+v")); },
-                [&] { return !form.IsPlaying && captions().first() == startCaption; });
+                [&] {
+                    return !form.transport().IsPlaying() && captions().first() == startCaption;
+                });
 
         QVERIFY(runUntilClosed(form, script));
         QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u'\n')));

@@ -2,9 +2,10 @@
 // window wired to fakes: it is the track that the end-of-track check chooses, by the same rules,
 // and the window shows it once it is heard.
 #include "app/form1.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
 #include "support/transport_window.h"
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, heard);
         Window w(entries(count), Order(order));
         w.form.ListView1->ListItems().Item(count).setSelected(true);
-        w.form.PickedFromList = false;
+        w.form.transport().setPickedFromList(false);
         w.harness.clock.uniforms = QQueue<double>(uniforms);
         w.form.PushButton1_Click();
         QStringList expected;
@@ -240,13 +241,13 @@ private Q_SLOTS:
         bool holdWords = change == QLatin1String("crossing");
         w.player().setTrackStartedHandler([&](const QString &path) {
             started.append(QFileInfo(path).baseName());
-            w.form.MusicPlayer_TrackStarted(path);
+            w.form.transport().MusicPlayer_TrackStarted(path);
         });
         w.player().setNextTakenHandler([&](const QString &path) {
             if (holdWords) {
                 heldWords.append(path);
             } else {
-                w.form.MusicPlayer_NextTaken(path);
+                w.form.transport().MusicPlayer_NextTaken(path);
             }
         });
         w.form.PushButton1_Click();
@@ -257,7 +258,7 @@ private Q_SLOTS:
             QCOMPARE(w.fake().nextFile(), tracks_[3]);
             holdWords = false;
             for (const QString &word : std::exchange(heldWords, {})) {
-                w.form.MusicPlayer_NextTaken(word);
+                w.form.transport().MusicPlayer_NextTaken(word);
             }
         } else {
             w.form.PushButton11_Click();
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(w.harness.messages.texts(), boxes);
         QCOMPARE(w.fake().loads(), 1);
         if (playing == 0) {
-            QVERIFY(!w.form.IsPlaying);
+            QVERIFY(!w.form.transport().IsPlaying());
             QCOMPARE(w.player().State(), 0);
             QCOMPARE(w.player().FileName(), tracks_[0]);
             QCOMPARE(controls.currentTrack()->path, tracks_[0]);
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(w.fake().nextFile(), QString());
         w.fake().finishTrack();
         QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
-        QVERIFY(!w.form.IsPlaying);
+        QVERIFY(!w.form.transport().IsPlaying());
         QCOMPARE(w.player().State(), 0);
     }
 
@@ -353,9 +354,9 @@ private Q_SLOTS:
         w.fake().finishTrack();
         QCOMPARE(w.selected(), 2);
         QCOMPARE(w.player().FileName(), tracks_[1]);
-        QVERIFY(!w.form.PickedFromList);
-        QCOMPARE(w.form.PickedIndex, 0);
-        QVERIFY(w.form.IsPlaying);
+        QVERIFY(!w.form.transport().PickedFromList());
+        QCOMPARE(w.form.transport().PickedIndex(), 0);
+        QVERIFY(w.form.transport().IsPlaying());
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
         QVERIFY(w.form.tmrTimer->isActive());
@@ -413,7 +414,7 @@ private Q_SLOTS:
         }
         if (Order(order) == Order::Random) {
             w.form.ListView1->ListItems().Item(count).setSelected(true);
-            w.form.PickedFromList = false;
+            w.form.transport().setPickedFromList(false);
         }
         w.harness.clock.uniforms = QQueue<double>(uniforms);
         w.form.PushButton1_Click();

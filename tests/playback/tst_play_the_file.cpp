@@ -1,14 +1,14 @@
-// The choice of the next track and starting it, on a main window wired to fakes, the media
-// player included.
-#include "app/form1.h"
-#include "core/plain_messages.h"
-#include "desktop/controls.h"
+// The choice of the next track and starting it, on the transport with a fake list and the
+// fake media player: no window.
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
 #include "support/flac_fixture.h"
-#include "support/form_harness.h"
+#include "support/transport_harness.h"
 
-#include <QRadioButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,27 +16,33 @@ namespace {
 
 enum class Order { Random, InOrder, Neither };
 
+PlayOrder playOrderOf(Order order)
+{
+    switch (order) {
+    case Order::Random:
+        return PlayOrder::Random;
+    case Order::InOrder:
+        return PlayOrder::InOrder;
+    case Order::Neither:
+        break;
+    }
+    return PlayOrder::Neither;
+}
+
 struct Window {
-    FormHarness harness{FormHarness::Media::Fake};
-    Form1 &form = harness.form();
-
     Window(const QStringList &entries, Order order)
+        : harness(entries, playOrderOf(order))
     {
-        setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
-        SetOptionValue(form.Option1, order == Order::Random);
-        SetOptionValue(form.Option2, order == Order::InOrder);
-        for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
-        }
+        // Made as the list is filled, not as the start-up leaves it: nothing is picked.
+        transport.setPickedFromList(false);
     }
 
-    [[nodiscard]] int selected() const
-    {
-        return form.ListView1->HasSelection() ? form.ListView1->SelectedItem().Index() : 0;
-    }
-    void select(int index) const { form.ListView1->ListItems().Item(index).setSelected(true); }
+    [[nodiscard]] int selected() const { return harness.selected(); }
+    void select(int index) { harness.list.Select(index); }
     [[nodiscard]] QStringList messages() const { return harness.messages.texts(); }
+
+    TransportHarness harness;
+    Transport &transport = harness.transport;
 };
 
 const QString noFiles = QStringLiteral("No files added.");
@@ -45,7 +51,7 @@ const QString doesNotExist = QStringLiteral("File selected does not exists.");
 
 } // namespace
 
-Q_DECLARE_METATYPE(Form1::TrackChoice)
+Q_DECLARE_METATYPE(Transport::TrackChoice)
 
 class TestPlayTheFile : public QObject {
     Q_OBJECT
@@ -135,23 +141,23 @@ private Q_SLOTS:
 
         Window w(entries(count), Order(order));
         w.select(selected);
-        w.form.PickedFromList = pickedFromList;
-        w.form.PickedIndex = pickedIndex;
+        w.transport.setPickedFromList(pickedFromList);
+        w.transport.setPickedIndex(pickedIndex);
         for (double value : uniforms) {
             w.harness.clock.uniforms.enqueue(value);
         }
-        w.form.PlayTheFile(goBack, navButton);
+        w.transport.PlayTheFile(goBack, navButton);
 
         QCOMPARE(w.messages(), QStringList());
         QCOMPARE(w.selected(), played);
         QVERIFY(w.harness.clock.uniforms.isEmpty());
-        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_.at(played - 1));
-        QCOMPARE(w.form.MusicPlayer->State(), 1);
-        QVERIFY(w.form.IsPlaying);
-        QVERIFY(!w.form.PickedFromList);
-        QCOMPARE(w.form.PickedIndex, 0);
-        QVERIFY(w.form.tmrTimer->isActive());
-        QCOMPARE(w.form.tmrTimer->interval(), 100);
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_.at(played - 1));
+        QCOMPARE(w.transport.MusicPlayer()->State(), 1);
+        QVERIFY(w.transport.IsPlaying());
+        QVERIFY(!w.transport.PickedFromList());
+        QCOMPARE(w.transport.PickedIndex(), 0);
+        QVERIFY(w.transport.PollTimer()->isActive());
+        QCOMPARE(w.transport.PollTimer()->interval(), 100);
         // Reseeded from the clock before the choice (and again for a random draw).
         QVERIFY(!w.harness.clock.seeds.isEmpty());
         QCOMPARE(w.harness.clock.seeds.first(), w.harness.clock.now);
@@ -170,7 +176,7 @@ private Q_SLOTS:
         int last = w.selected();
         constexpr int draws = 600;
         for (int i = 0; i < draws; ++i) {
-            w.form.PlayTheFile(false, false);
+            w.transport.PlayTheFile(false, false);
             const int now = w.selected();
             QVERIFY(now != last);
             ++seen[now];
@@ -184,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(w.messages().first(), doesNotExist);
     }
 
-    // With the window shown, the chosen entry becomes the top row of the list.
+    // With the list on the screen, the chosen entry is scrolled to the top of it; otherwise it
+    // is only made visible.
     void chosenEntryScrolledToTheTop()
     {
         QStringList many;
@@ -192,41 +199,45 @@ private Q_SLOTS:
             many.append(dir_.filePath(QStringLiteral("gone %1.flac").arg(i)));
         }
         Window w(many, Order::InOrder);
-        w.form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        w.harness.list.shown = true;
         w.select(19);
-        w.form.PlayTheFile(false, true);
+        w.transport.PlayTheFile(false, true);
         QCOMPARE(w.selected(), 20);
-        QCOMPARE(w.form.ListView1->TopIndex(), 20);
-        QVERIFY(w.form.ListView1->hasFocus());
+        QCOMPARE(w.harness.list.scrolledTo, QList<int>{20});
         QCOMPARE(w.messages(), QStringList{doesNotExist});
+
+        w.harness.list.shown = false;
+        w.transport.PlayTheFile(false, true);
+        QCOMPARE(w.selected(), 21);
+        QCOMPARE(w.harness.list.scrolledTo, QList<int>{20});
     }
 
     void emptyListChangesNothing()
     {
         Window w({}, Order::InOrder);
-        QCOMPARE(w.form.PlayTheFile(false, false), Form1::TrackChoice::NoFiles);
+        QCOMPARE(w.transport.PlayTheFile(false, false), Transport::TrackChoice::NoFiles);
         QCOMPARE(w.messages(), QStringList{noFiles});
         const MessageRequest &box = w.harness.messages.shown.first();
         QCOMPARE(box.title, QStringLiteral("Brisvane"));
         QCOMPARE(box.icon, MessageIcon::None);
         QCOMPARE(box.buttons, MessageButtons::Ok);
-        QVERIFY(!w.form.IsPlaying);
-        QVERIFY(!w.form.tmrTimer->isActive());
-        QCOMPARE(w.form.MusicPlayer->FileName(), QString());
+        QVERIFY(!w.transport.IsPlaying());
+        QVERIFY(!w.transport.PollTimer()->isActive());
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), QString());
     }
 
     void failedChecks_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<Form1::TrackChoice>("choice");
-        QTest::newRow("empty path") << QString() << openOrSelect << Form1::TrackChoice::NoPath;
+        QTest::addColumn<Transport::TrackChoice>("choice");
+        QTest::newRow("empty path") << QString() << openOrSelect << Transport::TrackChoice::NoPath;
         QTest::newRow("missing file")
-            << "missing.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
+            << "missing.flac" << doesNotExist << Transport::TrackChoice::MissingFile;
         QTest::newRow("hidden file")
-            << ".hidden.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
-        QTest::newRow("folder") << "folder.flac" << doesNotExist << Form1::TrackChoice::MissingFile;
+            << ".hidden.flac" << doesNotExist << Transport::TrackChoice::MissingFile;
+        QTest::newRow("folder") << "folder.flac" << doesNotExist
+                                << Transport::TrackChoice::MissingFile;
     }
 
     // The player keeps what it had; the entry stays selected and the next call moves on.
@@ -234,25 +245,25 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, message);
-        QFETCH(Form1::TrackChoice, choice);
+        QFETCH(Transport::TrackChoice, choice);
         QTemporaryDir files;
         QVERIFY(MakeStandInTrack(files.filePath(QStringLiteral(".hidden.flac"))));
         QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.flac")));
         const QString path = entry.isEmpty() ? entry : files.filePath(entry);
         Window w({tracks_[0], path, tracks_[2]}, Order::InOrder);
-        w.form.PickedFromList = true; // as after start-up: the first start plays entry 1
-        w.form.PlayTheFile(false, false);
-        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
+        w.transport.setPickedFromList(true); // as after start-up: the first start plays entry 1
+        w.transport.PlayTheFile(false, false);
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_[0]);
 
-        QCOMPARE(w.form.PlayTheFile(false, false), choice);
+        QCOMPARE(w.transport.PlayTheFile(false, false), choice);
         QCOMPARE(w.messages(), QStringList{message});
         QCOMPARE(w.selected(), 2);
-        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[0]);
-        QCOMPARE(w.form.MusicPlayer->State(), 1);
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_[0]);
+        QCOMPARE(w.transport.MusicPlayer()->State(), 1);
 
-        w.form.PlayTheFile(false, false);
+        w.transport.PlayTheFile(false, false);
         QCOMPARE(w.selected(), 3);
-        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[2]);
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_[2]);
     }
 
     void deletedFile()
@@ -261,13 +272,13 @@ private Q_SLOTS:
         const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
         QVERIFY(MakeStandInTrack(doomed));
         Window w({doomed, tracks_[1]}, Order::InOrder);
-        w.form.PickedFromList = true;
+        w.transport.setPickedFromList(true);
         QVERIFY(QFile::remove(doomed));
-        w.form.PlayTheFile(false, false);
+        w.transport.PlayTheFile(false, false);
         QCOMPARE(w.messages(), QStringList{doesNotExist});
         QCOMPARE(w.selected(), 1);
-        QVERIFY(!w.form.IsPlaying);
-        QVERIFY(!w.form.tmrTimer->isActive());
+        QVERIFY(!w.transport.IsPlaying());
+        QVERIFY(!w.transport.PollTimer()->isActive());
     }
 
     // A file that exists but cannot be played passes the checks and is started, without a
@@ -279,30 +290,30 @@ private Q_SLOTS:
         QVERIFY(flac_fixture::makeText(text));
         Window w({text, tracks_[1]}, Order::InOrder);
         w.harness.trackLengths.insert(text, 0.0); // the player cannot render it
-        w.form.PickedFromList = true;
-        QCOMPARE(w.form.PlayTheFile(false, false), Form1::TrackChoice::Started);
+        w.transport.setPickedFromList(true);
+        QCOMPARE(w.transport.PlayTheFile(false, false), Transport::TrackChoice::Started);
         QCOMPARE(w.messages(), QStringList());
-        QVERIFY(w.form.IsPlaying);
+        QVERIFY(w.transport.IsPlaying());
         QCOMPARE(w.selected(), 1);
-        QVERIFY(!w.form.MusicPlayer->HasAudio());
-        QVERIFY(w.form.MusicPlayer->PlaybackFailed());
-        QCOMPARE(w.form.MusicPlayer->duration(), 0.0);
+        QVERIFY(!w.transport.MusicPlayer()->HasAudio());
+        QVERIFY(w.transport.MusicPlayer()->PlaybackFailed());
+        QCOMPARE(w.transport.MusicPlayer()->duration(), 0.0);
     }
 
     void pickThatNoLongerExists()
     {
         Window w(entries(3), Order::InOrder);
         w.select(2);
-        w.form.PickedIndex = 5;
-        w.form.PlayTheFile(false, false);
+        w.transport.setPickedIndex(5);
+        w.transport.PlayTheFile(false, false);
         QCOMPARE(w.harness.messages.shown.size(), 1);
         const MessageRequest &box = w.harness.messages.shown.first();
         QCOMPARE(box.title, QStringLiteral("Application Error"));
         QVERIFY(box.text.contains(
             QStringLiteral("in Brisvane2021/08/31.Form1.PlayTheFile at line 108")));
-        QCOMPARE(w.form.PickedIndex, 0);
+        QCOMPARE(w.transport.PickedIndex(), 0);
         QCOMPARE(w.selected(), 2);
-        QCOMPARE(w.form.MusicPlayer->FileName(), tracks_[1]);
+        QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_[1]);
     }
 
     // Entries but none selected: the random choice reports the failing read once and plays
@@ -325,10 +336,10 @@ private Q_SLOTS:
         QFETCH(QStringList, plainMessages);
         QFETCH(int, played);
         Window w(entries(3), Order(order));
-        w.form.ListView1->ListItems().Item(1).setSelected(false);
+        w.harness.list.ClearSelection();
         QCOMPARE(w.selected(), 0);
         w.harness.clock.uniforms.enqueue(0.5);
-        w.form.PlayTheFile(false, false);
+        w.transport.PlayTheFile(false, false);
 
         QList<int> lines;
         QStringList plain;
@@ -344,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(plain, plainMessages);
         QCOMPARE(w.selected(), played);
         if (played != 0) {
-            QCOMPARE(w.form.MusicPlayer->FileName(), tracks_.at(played - 1));
+            QCOMPARE(w.transport.MusicPlayer()->FileName(), tracks_.at(played - 1));
         }
     }
 };

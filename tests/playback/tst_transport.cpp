@@ -1,22 +1,14 @@
-// The transport buttons, the end-of-track check and the sound controls on a main window wired
-// to fakes, the media player included: the tests move the tracks on themselves.
-#include "app/form1.h"
-#include "app/settings_store.h"
-#include "core/plain_messages.h"
-#include "desktop/controls.h"
+// The transport's commands and the end-of-track check, without a window: a fake list and the
+// fake media player, the tests moving the tracks on themselves.
 #include "playback/cls_music.h"
-#include "playback/sound_levels.h"
 #include "playback/track_choice.h"
+#include "playback/transport.h"
 #include "support/fake_media_player.h"
-#include "support/form_harness.h"
-#include "support/transport_window.h"
+#include "support/flac_fixture.h"
+#include "support/transport_harness.h"
 
-#include <QGroupBox>
-#include <QItemSelectionModel>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,20 +19,10 @@ const QString stopCaption = QStringLiteral("Stop Playing (Ctrl+Shift+X)");
 const QString pauseCaption = QStringLiteral("Pause (Ctrl+Shift+C)");
 const QString resumeCaption = QStringLiteral("Resume (Ctrl+Shift+C)");
 
-struct Window : TransportWindow {
+struct Window : TransportHarness {
     explicit Window(const QStringList &entries, bool inOrder = true)
-        : TransportWindow(FormHarness::Media::Fake, entries, inOrder)
+        : TransportHarness(entries, inOrder ? PlayOrder::InOrder : PlayOrder::Random)
     {
-    }
-
-    // The engine under the player, made with the first file played.
-    [[nodiscard]] FakeMediaPlayer &fake() const
-    {
-        FakeMediaPlayer *made = harness.fakePlayer();
-        if (made == nullptr) {
-            qFatal("no file has been played yet");
-        }
-        return *made;
     }
 };
 
@@ -50,21 +32,12 @@ class TestTransport : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QStringList tracks_;
-    QString longTrack_;
+    StandInTracks standIns_;
+    const QStringList &tracks_ = standIns_.tracks;
+    const QString &longTrack_ = standIns_.longTrack;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        for (int i = 1; i <= 3; ++i) {
-            const QString path = dir_.filePath(QStringLiteral("t%1.flac").arg(i));
-            QVERIFY(MakeStandInTrack(path));
-            tracks_.append(path);
-        }
-        longTrack_ = dir_.filePath(QStringLiteral("long.flac"));
-        QVERIFY(MakeStandInTrack(longTrack_));
-    }
+    void initTestCase() { QVERIFY(standIns_.make()); }
 
     // Every window of this suite plays on the fake player: nothing builds a pipeline.
     void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
@@ -72,21 +45,20 @@ private Q_SLOTS:
     void startWithEmptyList()
     {
         Window w({});
-        w.form.PushButton1_Click();
-        QCOMPARE(w.harness.messages.texts(), QStringList{QStringLiteral("No files added.")});
+        w.transport.StartStop();
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("No files added.")});
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
-        QVERIFY(!w.form.IsPlaying);
-        w.form.PushButton1_Click();
+        QVERIFY(!w.transport.IsPlaying());
+        w.transport.StartStop();
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
-        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.messages.shown.size(), 1);
     }
 
     void pauseWhileIdle()
     {
         Window w({longTrack_});
-        w.form.PushButton4_Click();
-        QCOMPARE(w.harness.messages.texts(),
-                 QStringList{QStringLiteral("Please start playing first.")});
+        w.transport.PauseResume();
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Please start playing first.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         QCOMPARE(w.player().State(), 0);
     }
@@ -95,34 +67,34 @@ private Q_SLOTS:
     void stateTable()
     {
         Window w({longTrack_, tracks_[0]});
-        w.form.PushButton1_Click();
+        w.transport.StartStop();
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
-        QVERIFY(w.form.IsPlaying);
+        QVERIFY(w.transport.IsPlaying());
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.selected(), 1);
 
         w.fake().advance(0.2);
         QVERIFY(w.player().Position() > 0.1);
-        w.form.PushButton4_Click();
+        w.transport.PauseResume();
         QCOMPARE(w.captions(), (QStringList{stopCaption, resumeCaption}));
         QCOMPARE(w.player().State(), 2);
 
-        w.form.PushButton4_Click();
+        w.transport.PauseResume();
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
         QCOMPARE(w.player().State(), 1);
 
-        w.form.PushButton4_Click();
-        w.form.PushButton1_Click();
+        w.transport.PauseResume();
+        w.transport.StartStop();
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
-        QVERIFY(!w.form.IsPlaying);
+        QVERIFY(!w.transport.IsPlaying());
         QCOMPARE(w.player().State(), 0);
         const double stoppedAt = w.player().Position();
         QVERIFY(stoppedAt > 0.1);
         // Stopped in the middle: a tick of the poll does nothing.
-        w.form.tmrTimer_Timer();
+        w.transport.tmrTimer_Timer();
         QCOMPARE(w.selected(), 1);
         QCOMPARE(w.player().Position(), stoppedAt);
-        QCOMPARE(w.harness.messages.shown.size(), 0);
+        QCOMPARE(w.messages.shown.size(), 0);
     }
 
     void previousAndNextFromEveryState_data()
@@ -144,24 +116,24 @@ private Q_SLOTS:
         QFETCH(int, played);
         Window w({longTrack_, tracks_[1], tracks_[2]});
         if (state != QLatin1String("idle")) {
-            w.form.PushButton1_Click();
+            w.transport.StartStop();
         }
         if (state == QLatin1String("paused")) {
-            w.form.PushButton4_Click();
+            w.transport.PauseResume();
         } else if (state == QLatin1String("stopped")) {
-            w.form.PushButton1_Click();
+            w.transport.StartStop();
         }
         if (next) {
-            w.form.PushButton7_Click();
+            w.transport.Next();
         } else {
-            w.form.PushButton6_Click();
+            w.transport.Previous();
         }
         QCOMPARE(w.selected(), played);
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
-        QCOMPARE(w.player().FileName(), w.form.ListView1->SelectedItem().Text());
+        QCOMPARE(w.player().FileName(), w.list.SelectedText());
         QCOMPARE(w.player().State(), 1);
-        QVERIFY(w.form.IsPlaying);
-        QCOMPARE(w.harness.messages.shown.size(), 0);
+        QVERIFY(w.transport.IsPlaying());
+        QCOMPARE(w.messages.shown.size(), 0);
     }
 
     // The poll started a track after a stop at the very end: start asks to stop first, and
@@ -169,12 +141,11 @@ private Q_SLOTS:
     void startCaptionWhilePlaying()
     {
         Window w({tracks_[0], tracks_[1]});
-        w.form.IsPlaying = true;
-        w.form.PushButton1_Click();
-        QCOMPARE(w.harness.messages.texts(),
-                 QStringList{QStringLiteral("Please stop playing first.")});
+        w.transport.setIsPlaying(true);
+        w.transport.StartStop();
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Please stop playing first.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
-        w.form.PushButton7_Click();
+        w.transport.Next();
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
     }
 
@@ -183,8 +154,8 @@ private Q_SLOTS:
     void tracksFollowOneAnotherAtTheEndOfStream()
     {
         Window w(tracks_);
-        w.form.tmrTimer->setInterval(3600 * 1000);
-        w.form.PushButton1_Click();
+        w.transport.PollTimer()->setInterval(3600 * 1000);
+        w.transport.StartStop();
         QCOMPARE(w.selected(), 1);
         for (int expected : {2, 3, 1, 2}) {
             w.fake().finishTrack();
@@ -192,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(w.player().FileName(), tracks_.at(expected - 1));
             QCOMPARE(w.player().State(), 1);
         }
-        QCOMPARE(w.harness.messages.shown.size(), 0);
+        QCOMPARE(w.messages.shown.size(), 0);
     }
 
     // The same with the poll alone: a player whose end is only found by reading it (and that
@@ -200,14 +171,14 @@ private Q_SLOTS:
     void thePollMovesOnAtTheEnd()
     {
         Window w({tracks_[0], tracks_[1]});
-        w.harness.fakeTakesNextFiles = false;
-        w.form.PushButton1_Click();
+        w.fakeTakesNextFiles = false;
+        w.transport.StartStop();
         w.player().setEndOfStreamHandler({});
-        w.form.tmrTimer->stop();
+        w.transport.PollTimer()->stop();
         w.fake().finishTrack();
         QCOMPARE(w.player().Position(), w.player().duration());
         QCOMPARE(w.selected(), 1);
-        w.form.tmrTimer_Timer();
+        w.transport.tmrTimer_Timer();
         QCOMPARE(w.selected(), 2);
         QCOMPARE(w.player().FileName(), tracks_[1]);
     }
@@ -216,14 +187,14 @@ private Q_SLOTS:
     void pausedAtTheEndCountsAsEnded()
     {
         Window w({tracks_[0], tracks_[1]});
-        w.harness.fakeTakesNextFiles = false;
-        w.form.PushButton1_Click();
+        w.fakeTakesNextFiles = false;
+        w.transport.StartStop();
         w.player().setEndOfStreamHandler({});
-        w.form.tmrTimer->stop();
+        w.transport.PollTimer()->stop();
         w.fake().finishTrack();
         QCOMPARE(w.player().Position(), w.player().duration());
-        w.form.PushButton4_Click();
-        w.form.tmrTimer_Timer();
+        w.transport.PauseResume();
+        w.transport.tmrTimer_Timer();
         QCOMPARE(w.selected(), 2);
     }
 
@@ -235,30 +206,30 @@ private Q_SLOTS:
         const QString doomed = files.filePath(QStringLiteral("doomed.flac"));
         QVERIFY(MakeStandInTrack(doomed));
         Window w({tracks_[0], doomed});
-        w.form.tmrTimer->setInterval(3600 * 1000); // only the end of the stream and our ticks
+        w.transport.PollTimer()->setInterval(3600 *
+                                             1000); // only the end of the stream and our ticks
         QVERIFY(QFile::remove(doomed));
         int ticksDuringTheBox = 0;
         int selectedDuringTheBox = 0;
-        w.harness.messages.onShow = [&](const MessageRequest &) {
+        w.messages.onShow = [&](const MessageRequest &) {
             selectedDuringTheBox = w.selected();
             // A modal box lets the poll tick meanwhile.
             for (int i = 0; i < 3; ++i) {
-                w.form.tmrTimer_Timer();
+                w.transport.tmrTimer_Timer();
                 ++ticksDuringTheBox;
             }
         };
-        w.form.PushButton1_Click();
+        w.transport.StartStop();
         w.fake().finishTrack();
-        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.messages.shown.size(), 1);
         QCOMPARE(ticksDuringTheBox, 3);
         QCOMPARE(selectedDuringTheBox, 2);
-        QCOMPARE(w.harness.messages.texts(),
-                 QStringList{QStringLiteral("File selected does not exists.")});
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("File selected does not exists.")});
         QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 1, 3000);
         QCOMPARE(w.player().FileName(), tracks_[0]);
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
-        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.messages.shown.size(), 1);
     }
 
     // A choice at the end of a track that fails and would fail again shows its box once; the
@@ -283,31 +254,31 @@ private Q_SLOTS:
         const QString track = files.filePath(QStringLiteral("only.flac"));
         QVERIFY(MakeStandInTrack(track));
         Window w({track}, inOrder);
-        w.form.PushButton1_Click();
+        w.transport.StartStop();
         QCOMPARE(w.player().State(), 1);
         if (clearTheList) {
-            w.form.PushButton11_Click();
-            QCOMPARE(w.form.ListView1->ListItems().Count(), 0);
+            w.list.Clear();
+            QCOMPARE(w.list.Count(), 0);
         } else {
             QVERIFY(QFile::remove(track));
         }
         w.fake().finishTrack();
-        QCOMPARE(w.harness.messages.shown.size(), 1);
-        QCOMPARE(w.harness.messages.texts(), QStringList{message});
+        QCOMPARE(w.messages.shown.size(), 1);
+        QCOMPARE(w.messages.texts(), QStringList{message});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
-        QVERIFY(!w.form.IsPlaying);
+        QVERIFY(!w.transport.IsPlaying());
         QCOMPARE(w.player().State(), 0);
         // The poll goes on as it does after a stop: nothing more is asked.
         QTest::qWait(2000);
-        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.messages.shown.size(), 1);
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         // Start plays again from the stopped state.
         if (!clearTheList) {
             QVERIFY(MakeStandInTrack(track));
         } else {
-            w.form.ListView1->ListItems().Add(track);
+            w.list.Add(track);
         }
-        w.form.PushButton1_Click();
+        w.transport.StartStop();
         QCOMPARE(w.player().FileName(), track);
         QCOMPARE(w.player().State(), 1);
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
@@ -321,19 +292,18 @@ private Q_SLOTS:
         const QString track = files.filePath(QStringLiteral("only.flac"));
         QVERIFY(MakeStandInTrack(track));
         Window w({track}, false);
-        w.form.PushButton1_Click();
+        w.transport.StartStop();
         QVERIFY(QFile::remove(track));
         // The track has played to its end, and the player has not said so yet.
         w.fake().advance(FakeMediaPlayer::defaultLength);
         QCOMPARE(w.player().Position(), w.player().duration());
-        w.form.tmrTimer_Timer();
-        QCOMPARE(w.harness.messages.texts(),
-                 QStringList{QStringLiteral("File selected does not exists.")});
+        w.transport.tmrTimer_Timer();
+        QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("File selected does not exists.")});
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
         // Now its word of the end arrives.
         w.fake().finishTrack();
         QCoreApplication::processEvents();
-        QCOMPARE(w.harness.messages.shown.size(), 1);
+        QCOMPARE(w.messages.shown.size(), 1);
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
     }
 
@@ -358,25 +328,25 @@ private Q_SLOTS:
         }
         Window w(broken, inOrder);
         for (const QString &path : broken) {
-            w.harness.trackLengths.insert(path, 0.0); // the player cannot render it
+            w.trackLengths.insert(path, 0.0); // the player cannot render it
         }
         // At random the draws give each entry once: entries 2, 3, then 1.
-        w.harness.clock.uniforms = QQueue<double>({0.5, 0.9, 0.1});
-        w.form.PushButton1_Click();
+        w.clock.uniforms = QQueue<double>({0.5, 0.9, 0.1});
+        w.transport.StartStop();
         QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}), 3000);
-        QVERIFY(!w.form.IsPlaying);
-        QCOMPARE(w.harness.messages.shown.size(), 0);
+        QVERIFY(!w.transport.IsPlaying());
+        QCOMPARE(w.messages.shown.size(), 0);
         // Every choice reseeds the generator first, and a random one once more.
         const qsizetype seedsPerChoice = inOrder ? 1 : 2;
-        QCOMPARE(w.harness.clock.seeds.size(), 3 * seedsPerChoice);
+        QCOMPARE(w.clock.seeds.size(), 3 * seedsPerChoice);
         if (inOrder) {
             QCOMPARE(w.selected(), 3);
         }
         // It stays stopped.
         QTest::qWait(1000);
-        QCOMPARE(w.harness.clock.seeds.size(), 3 * seedsPerChoice);
+        QCOMPARE(w.clock.seeds.size(), 3 * seedsPerChoice);
         QCOMPARE(w.captions(), (QStringList{startCaption, pauseCaption}));
-        QVERIFY(!w.form.tmrTimer->isActive());
+        QVERIFY(!w.transport.PollTimer()->isActive());
     }
 
     // The end of a track chooses again until a track plays, or until every entry of the list
@@ -440,22 +410,20 @@ private Q_SLOTS:
         }
         Window w(entries, PlayOrder(order) == PlayOrder::InOrder);
         if (PlayOrder(order) == PlayOrder::Neither) {
-            SetOptionValue(w.form.Option1, false);
-            SetOptionValue(w.form.Option2, false);
+            w.order = PlayOrder::Neither;
         }
         for (qsizetype i = 0; i < kinds.size(); ++i) {
             if (kinds[i] != QLatin1String("good") && kinds[i] != QLatin1String("missing")) {
-                w.harness.trackLengths.insert(entries[i], 0.0);
+                w.trackLengths.insert(entries[i], 0.0);
             }
         }
         for (int entry : draws) {
-            w.harness.clock.uniforms.enqueue((entry - 0.5) / double(entries.size()));
+            w.clock.uniforms.enqueue((entry - 0.5) / double(entries.size()));
         }
-        QList<int> selections;
-        connect(w.form.ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [&] { selections.append(w.selected()); });
-        w.form.PickedIndex = 1; // the first entry starts
-        w.form.PushButton1_Click();
+        QList<int> &selections = w.list.selections;
+        selections.clear();
+        w.transport.setPickedIndex(1); // the first entry starts
+        w.transport.StartStop();
         if (kinds.first() == QLatin1String("good")) {
             w.fake().finishTrack();
         }
@@ -463,24 +431,24 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(selections, tried, 3000);
             QCOMPARE(w.player().FileName(), entries.first());
             QCOMPARE(w.player().State(), 1);
-            QVERIFY(w.form.IsPlaying);
+            QVERIFY(w.transport.IsPlaying());
             QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(w.captions(), (QStringList{startCaption, pauseCaption}),
                                       3000);
             QCOMPARE(selections, tried);
-            QVERIFY(!w.form.IsPlaying);
+            QVERIFY(!w.transport.IsPlaying());
             QCOMPARE(w.player().State(), 0);
         }
-        QVERIFY(w.harness.clock.uniforms.isEmpty());
-        QCOMPARE(w.harness.messages.texts(),
+        QVERIFY(w.clock.uniforms.isEmpty());
+        QCOMPARE(w.messages.texts(),
                  QStringList(boxes, QStringLiteral("File selected does not exists.")));
         QCOMPARE(w.fake().loads(), loads);
         // Nothing more is tried: the player's words and the next choice wait as posted events.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(selections, tried);
-        QCOMPARE(w.harness.messages.shown.size(), boxes);
+        QCOMPARE(w.messages.shown.size(), boxes);
     }
 
     // The poll ticks only while a track runs: a paused or stopped player is not woken ten
@@ -488,154 +456,19 @@ private Q_SLOTS:
     void pollTicksOnlyWhileRunning()
     {
         Window w({longTrack_});
-        w.form.PushButton1_Click();
-        QVERIFY(w.form.tmrTimer->isActive());
-        w.form.PushButton4_Click(); // pause
+        w.transport.StartStop();
+        QVERIFY(w.transport.PollTimer()->isActive());
+        w.transport.PauseResume(); // pause
         QCOMPARE(w.player().State(), 2);
-        QVERIFY(!w.form.tmrTimer->isActive());
-        w.form.PushButton4_Click(); // resume
-        QVERIFY(w.form.tmrTimer->isActive());
-        w.form.PushButton1_Click(); // stop
+        QVERIFY(!w.transport.PollTimer()->isActive());
+        w.transport.PauseResume(); // resume
+        QVERIFY(w.transport.PollTimer()->isActive());
+        w.transport.StartStop(); // stop
         QCOMPARE(w.player().State(), 0);
-        QVERIFY(!w.form.tmrTimer->isActive());
-        w.form.PushButton7_Click(); // next starts again
+        QVERIFY(!w.transport.PollTimer()->isActive());
+        w.transport.Next(); // next starts again
         QCOMPARE(w.player().State(), 1);
-        QVERIFY(w.form.tmrTimer->isActive());
-    }
-
-    void handPointerOverButtons_data()
-    {
-        QTest::addColumn<int>("before");
-        QTest::addColumn<int>("after");
-        QTest::newRow("default") << int(Form1::Pointer::Default) << int(Form1::Pointer::Custom);
-        QTest::newRow("custom") << int(Form1::Pointer::Custom) << int(Form1::Pointer::Custom);
-        QTest::newRow("busy stays") << int(Form1::Pointer::Busy) << int(Form1::Pointer::Busy);
-    }
-
-    void handPointerOverButtons()
-    {
-        QFETCH(int, before);
-        QFETCH(int, after);
-        Window w({});
-        w.form.setMousePointer(Form1::Pointer(before));
-        const QPointF at(5, 5);
-        QMouseEvent move(QEvent::MouseMove, at, w.form.PushButton1->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.form.PushButton1, &move);
-        QCOMPARE(int(w.form.MousePointer()), after);
-    }
-
-    void masterVolume_data()
-    {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<int>("volume");
-        QTest::newRow("0") << 0 << -10000;
-        QTest::newRow("1") << 1 << -990;
-        QTest::newRow("37") << 37 << -630;
-        QTest::newRow("100") << 100 << 0;
-    }
-
-    void masterVolume()
-    {
-        QFETCH(int, value);
-        QFETCH(int, volume);
-        Window w({tracks_[0]});
-        w.form.PushButton1_Click();
-        w.form.Slider1->setValue(value == 0 ? 1 : 0); // make sure the value changes
-        w.form.Slider1->setValue(value);
-        QCOMPARE(w.form.Frame3->title(), QStringLiteral("Volume Level = %1").arg(value));
-        // Stored within the store's interval (the volume is written a few times a second at
-        // most, and the change before this one was just written).
-        QTRY_COMPARE_WITH_TIMEOUT(w.harness.reopenSettings()->read(QStringLiteral("Volume Level")),
-                                  QString::number(value), 5000);
-        QCOMPARE(VolumeFromSliderValue(w.form.Slider1->value()), volume);
-        QCOMPARE(w.player().Volume(), volume);
-    }
-
-    void settingsSliders_data()
-    {
-        QTest::addColumn<QString>("slider");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("volume 0") << "Volume" << 0 << -10000.0;
-        QTest::newRow("volume 5000") << "Volume" << 5000 << -5000.0;
-        QTest::newRow("volume 10000") << "Volume" << 10000 << 0.0;
-        QTest::newRow("balance left") << "Balance" << -10000 << -10000.0;
-        QTest::newRow("balance right") << "Balance" << 10000 << 10000.0;
-        QTest::newRow("speed 0") << "Speed" << 0 << 0.1;
-        QTest::newRow("speed 5") << "Speed" << 5 << 0.1;
-        QTest::newRow("speed 75") << "Speed" << 75 << 1.5;
-    }
-
-    void settingsSliders()
-    {
-        QFETCH(QString, slider);
-        QFETCH(int, value);
-        QFETCH(double, expected);
-        Window w({longTrack_});
-        w.form.PushButton1_Click();
-        QSlider *control = slider == QLatin1String("Volume")    ? w.form.Volume
-                           : slider == QLatin1String("Balance") ? w.form.Balance
-                                                                : w.form.Speed;
-        // A value next to the wanted one first, so that the last step is a change.
-        control->setValue(value == control->minimum() ? value + 1 : value - 1);
-        control->setValue(value);
-        if (slider == QLatin1String("Volume")) {
-            QCOMPARE(w.player().Volume(), int(expected));
-        } else if (slider == QLatin1String("Balance")) {
-            QCOMPARE(w.player().Balance(), int(expected));
-        } else {
-            QCOMPARE(w.player().Speed(), expected);
-        }
-        QCOMPARE(w.harness.messages.shown.size(), 0);
-    }
-
-    // A new track gets the volume of whichever volume control moved last, and the balance
-    // and speed; controls moved while nothing is loaded count too.
-    void newTrackReceivesTheControls()
-    {
-        Window w({tracks_[0], tracks_[1], tracks_[2]});
-        w.form.Slider1->setValue(30);
-        w.form.Balance->setValue(-4000);
-        w.form.Speed->setValue(75);
-        QCOMPARE(w.harness.messages.shown.size(), 0);
-        w.form.PushButton1_Click();
-        QCOMPARE(w.player().Volume(), -700);
-        QCOMPARE(w.player().Balance(), -4000);
-        QCOMPARE(w.player().Speed(), 1.5);
-
-        w.form.Volume->setValue(2500);
-        w.form.PushButton7_Click();
-        QCOMPARE(w.player().FileName(), tracks_[1]);
-        QCOMPARE(w.player().Volume(), -7500);
-
-        w.form.Slider1->setValue(80);
-        w.form.PushButton7_Click();
-        QCOMPARE(w.player().FileName(), tracks_[2]);
-        QCOMPARE(w.player().Volume(), -200);
-    }
-
-    void playOrderIsStored_data()
-    {
-        QTest::addColumn<bool>("inOrder");
-        QTest::addColumn<QString>("option1");
-        QTest::addColumn<QString>("option2");
-        QTest::newRow("play in order") << true << "0"
-                                       << "1";
-        QTest::newRow("play randomly") << false << "1"
-                                       << "0";
-    }
-
-    void playOrderIsStored()
-    {
-        QFETCH(bool, inOrder);
-        QFETCH(QString, option1);
-        QFETCH(QString, option2);
-        Window w({}, !inOrder);
-        SetOptionValue(inOrder ? w.form.Option2 : w.form.Option1, true);
-        const auto stored = w.harness.reopenSettings();
-        QCOMPARE(stored->read(QStringLiteral("Option1")), option1);
-        QCOMPARE(stored->read(QStringLiteral("Option2")), option2);
+        QVERIFY(w.transport.PollTimer()->isActive());
     }
 };
 

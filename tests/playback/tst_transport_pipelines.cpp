@@ -6,6 +6,7 @@
 #include "desktop/controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/flac_fixture.h"
 #include "support/form_harness.h"
 #include "support/private_sound_server.h"
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w.selected(), 2, 3000);
         QCOMPARE(w.player().FileName(), longTrack_);
         QCOMPARE(w.player().State(), 1);
-        QVERIFY(w.form.IsPlaying);
+        QVERIFY(w.form.transport().IsPlaying());
         QCOMPARE(w.captions(), (QStringList{stopCaption, pauseCaption}));
         QCOMPARE(w.harness.messages.shown.size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 3000);
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QStringList taken;
         w.player().setNextTakenHandler([&](const QString &path) {
             taken.append(path);
-            w.form.MusicPlayer_NextTaken(path);
+            w.form.transport().MusicPlayer_NextTaken(path);
         });
         QVERIFY(server.startRecording());
         w.form.PushButton1_Click();

@@ -320,16 +320,16 @@ private Q_SLOTS:
         FormHarness harness;
         Form1 &form = harness.form();
         form.ListView1->AddAll({QStringLiteral("/a.flac"), QStringLiteral("/b.flac")});
-        form.PickedFromList = true;
-        form.PickedIndex = 2;
+        form.transport().setPickedFromList(true);
+        form.transport().setPickedIndex(2);
         form.setMousePointer(Form1::Pointer::Busy);
         form.PushButton11_Click();
         QCOMPARE(form.ListView1->ListItems().Count(), 2);
         form.setMousePointer(Form1::Pointer::Default);
         form.PushButton11_Click();
         QCOMPARE(form.ListView1->ListItems().Count(), 0);
-        QVERIFY(form.PickedFromList);
-        QCOMPARE(form.PickedIndex, 2);
+        QVERIFY(form.transport().PickedFromList());
+        QCOMPARE(form.transport().PickedIndex(), 2);
         QVERIFY(harness.messages.shown.isEmpty());
     }
 };

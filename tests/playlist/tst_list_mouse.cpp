@@ -150,8 +150,8 @@ private Q_SLOTS:
         QVERIFY(!form.ListMouse().DragActive);
         // The drag was no click: nothing was picked, nothing started.
         QCOMPARE(form.PushButton1->text(), startCaption);
-        QVERIFY(!form.PickedFromList);
-        QCOMPARE(form.PickedIndex, 0);
+        QVERIFY(!form.transport().PickedFromList());
+        QCOMPARE(form.transport().PickedIndex(), 0);
     }
 
     void rowByRowDragCarriesTheEntryAlong()
@@ -235,8 +235,8 @@ private Q_SLOTS:
         shown.mouse.press(shown.mouse.rowCenter(2));
         shown.mouse.release(shown.mouse.rowCenter(2));
         QCOMPARE(form.PushButton1->text(), startCaption);
-        QVERIFY(form.PickedFromList);
-        QCOMPARE(form.PickedIndex, 2);
+        QVERIFY(form.transport().PickedFromList());
+        QCOMPARE(form.transport().PickedIndex(), 2);
     }
 
     void clickOnAnEmptyListDoesNothing()
@@ -244,8 +244,8 @@ private Q_SLOTS:
         ShownForm shown({});
         shown.mouse.press(QPoint(20, 20));
         shown.mouse.release(QPoint(20, 20));
-        QVERIFY(!shown.form.PickedFromList);
-        QCOMPARE(shown.form.PickedIndex, 0);
+        QVERIFY(!shown.form.transport().PickedFromList());
+        QCOMPARE(shown.form.transport().PickedIndex(), 0);
         QVERIFY(shown.harness.messages.shown.isEmpty());
     }
 

@@ -79,14 +79,14 @@ struct PlayingWindow {
     PlayingWindow(int count, bool atRandom)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
+        form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(atRandom ? form.Option1 : form.Option2, true);
         for (int i = 1; i <= count; ++i) {
             paths.append(files.filePath(QStringLiteral("%1.flac").arg(i)));
             filesMade = MakeStandInTrack(paths.last()) && filesMade;
         }
         list->AddAll(paths);
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
         form.show();
         form.activateWindow();
     }
@@ -94,8 +94,9 @@ struct PlayingWindow {
     // The entry whose file the player plays; 0 when none.
     [[nodiscard]] int playing() const
     {
-        return form.MusicPlayer ? static_cast<int>(paths.indexOf(form.MusicPlayer->FileName())) + 1
-                                : 0;
+        return form.transport().MusicPlayer()
+                   ? static_cast<int>(paths.indexOf(form.transport().MusicPlayer()->FileName())) + 1
+                   : 0;
     }
 };
 
@@ -141,8 +142,8 @@ private Q_SLOTS:
         moveToRow(list, 4);
         Xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(form.PushButton1->text(), startCaption, 5000);
-        QVERIFY(form.PickedFromList);
-        QCOMPARE(form.PickedIndex, 4);
+        QVERIFY(form.transport().PickedFromList());
+        QCOMPARE(form.transport().PickedIndex(), 4);
         QCOMPARE(list->Texts(), expected);
     }
 
@@ -173,8 +174,8 @@ private Q_SLOTS:
         ListView *list = window.list;
 
         QVERIFY(clickAt(list, centreOfRow(list, 4)));
-        QTRY_VERIFY_WITH_TIMEOUT(window.form.IsPlaying && !window.form.ListMouse().DragActive,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive, 5000);
         QCOMPARE(window.playing(), 4);
         QCOMPARE(list->TopIndex(), 4);
         QCOMPARE(selected(list), 4);
@@ -201,15 +202,15 @@ private Q_SLOTS:
         QVERIFY(!list->HitTest(below).has_value());
 
         QVERIFY(clickAt(list, below));
-        QTRY_VERIFY_WITH_TIMEOUT(window.form.IsPlaying && !window.form.ListMouse().DragActive,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.form.transport().IsPlaying() && !window.form.ListMouse().DragActive, 5000);
         QCOMPARE(window.playing(), 1);
         QCOMPARE(selected(list), 1);
 
         window.harness.fakePlayer()->finishTrack();
         QTRY_COMPARE_WITH_TIMEOUT(window.playing(), 2, 5000);
         QCOMPARE(selected(list), 2);
-        QVERIFY(window.form.IsPlaying);
+        QVERIFY(window.form.transport().IsPlaying());
         QCOMPARE(window.harness.messages.texts(), QStringList());
     }
 
@@ -270,7 +271,7 @@ private Q_SLOTS:
         if (scrolls) {
             QVERIFY2(list->TopIndex() > 1, "the list scrolled under the pointer");
         }
-        QVERIFY(!form.IsPlaying);
+        QVERIFY(!form.transport().IsPlaying());
     }
 };
 

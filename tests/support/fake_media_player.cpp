@@ -165,3 +165,15 @@ bool MediaFrameworkStarted()
 {
     return gst_is_initialized() != FALSE;
 }
+
+bool StandInTracks::make()
+{
+    for (int i = 1; i <= 3; ++i) {
+        tracks.append(dir.filePath(QStringLiteral("t%1.flac").arg(i)));
+        if (!MakeStandInTrack(tracks.last())) {
+            return false;
+        }
+    }
+    longTrack = dir.filePath(QStringLiteral("long.flac"));
+    return MakeStandInTrack(longTrack);
+}

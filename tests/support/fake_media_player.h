@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // A player without pipelines, for the suites about the window. A file loads at once and waits
 // stopped at its start; it lasts the seconds given for it in lengths, or defaultLength. A file
@@ -101,3 +102,14 @@ private:
 // A regular file standing in for a track that only a fake player plays: it exists and can be
 // listed and chosen, but holds no sound.
 [[nodiscard]] bool MakeStandInTrack(const QString &path);
+
+// The tracks the transport's suites play: t1.flac, t2.flac and t3.flac in a folder, and a long
+// one; all stand-ins.
+struct StandInTracks {
+    // False when a file could not be made.
+    [[nodiscard]] bool make();
+
+    QTemporaryDir dir;
+    QStringList tracks;
+    QString longTrack;
+};

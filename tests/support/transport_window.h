@@ -4,6 +4,7 @@
 #include "core/plain_messages.h"
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
+#include "playback/transport.h"
 #include "support/form_harness.h"
 
 #include <QPushButton>
@@ -19,13 +20,12 @@ struct TransportWindow {
         : harness(media)
     {
         setApplicationTitle(QStringLiteral("Brisvane"));
-        form.SetMusicPlayer(
-            std::make_unique<clsMusic>(players ? players : form.services().mediaPlayers));
+        form.transport().MakePlayer(players);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         for (const QString &entry : entries) {
             form.ListView1->ListItems().Add(entry);
         }
-        form.PickedFromList = true;
+        form.transport().setPickedFromList(true);
     }
 
     // The 1-based index of the selected entry, 0 for none.
@@ -38,7 +38,7 @@ struct TransportWindow {
     {
         return {form.PushButton1->text(), form.PushButton4->text()};
     }
-    [[nodiscard]] clsMusic &player() const { return *form.MusicPlayer; }
+    [[nodiscard]] clsMusic &player() const { return *form.transport().MusicPlayer(); }
 
     FormHarness harness;
     Form1 &form = harness.form();
