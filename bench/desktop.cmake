@@ -22,4 +22,4 @@ add_executable(desktop_flood "${CMAKE_CURRENT_SOURCE_DIR}/desktop_flood.cpp"
   "${CMAKE_SOURCE_DIR}/tests/support/file_writes.cpp"
   "${CMAKE_SOURCE_DIR}/tests/support/mpris_flood.cpp")
 target_include_directories(desktop_flood PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_link_libraries(desktop_flood PRIVATE Qt6::DBus X11::xcb)
+target_link_libraries(desktop_flood PRIVATE Qt6::DBus Qt6::Gui X11::xcb X11::Xfixes)
