@@ -88,9 +88,8 @@ std::optional<bool> IsFolder(const QString &path)
     return status.isFolder();
 }
 
-bool IsInList(ListView &list, const QString &text)
+bool IsInList(const QStringList &entries, const QString &text)
 {
-    const QStringList &texts = list.Texts();
-    return std::any_of(texts.cbegin(), texts.cend(),
+    return std::any_of(entries.cbegin(), entries.cend(),
                        [&text](const QString &entry) { return entry == text; });
 }

@@ -4,11 +4,11 @@
 #include "core/texts.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ClockRandom;
 class Form1;
-class ListView;
 class UrlOpener;
 
 // The small start-up and path helpers of the module Main. None of them keeps state.
@@ -41,4 +41,4 @@ void SeedRandom(ClockRandom &random, UrlOpener &opener);
 [[nodiscard]] std::optional<bool> IsFolder(const QString &path);
 
 // True when an entry of the list has exactly this text (case-sensitive).
-[[nodiscard]] bool IsInList(ListView &list, const QString &text);
+[[nodiscard]] bool IsInList(const QStringList &entries, const QString &text);

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/termination_signals.h"
+#include "playlist/playlist.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -13,11 +14,11 @@ void StoreTheListOnEveryWayOut(QGuiApplication &app, TerminationSignals &signals
         &app, &QGuiApplication::commitDataRequest, &form,
         [&form](QSessionManager &) {
             form.StoreWaitingVolumeLevel();
-            form.StorePlaylistIfChanged();
+            form.playlist().StoreIfChanged();
         },
         Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
         form.StoreWaitingVolumeLevel();
-        form.StorePlaylistIfChanged();
+        form.playlist().StoreIfChanged();
     });
 }

@@ -6,6 +6,7 @@
 #include "playback/cls_music.h"
 #include "playlist/add_folder.h"
 #include "playlist/adding.h"
+#include "playlist/playlist.h"
 #include "playlist/playlist_scan.h"
 
 #include <QLoggingCategory>
@@ -156,7 +157,7 @@ void WindowMediaControls::open(const QStringList &paths)
 
 void WindowMediaControls::addAndPlay(const QStringList &paths)
 {
-    const int before = form_.ListView1->ListItems().Count();
+    const int before = form_.playlist().Count();
     for (const QString &path : paths) {
         // A folder's scan lets messages run: the program may have been asked to end meanwhile.
         if (form_.Ended()) {
@@ -172,12 +173,12 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
         if (IsFolder(path).value_or(false)) {
             addFolder(path);
         } else {
-            form_.ListView1_OLEDragDrop({path});
+            form_.playlist().Add(path);
         }
     }
     // Entries may have been cleared while a scan let messages run: only an entry that is
     // still there is played.
-    if (form_.Ended() || form_.ListView1->ListItems().Count() <= before) {
+    if (form_.Ended() || form_.playlist().Count() <= before) {
         return;
     }
     form_.PickedIndex = before + 1;
@@ -190,7 +191,10 @@ void WindowMediaControls::addFolder(const QString &folder)
     const bool alreadyBusy = form_.MousePointer() == Form1::Pointer::Busy;
     form_.setMousePointer(Form1::Pointer::Busy);
     try {
-        AddFolder::ScanFolderTree(folder, flacPattern, PlaylistScanHooks(form_));
+        AddFolder::ScanFolderTree(
+            folder, flacPattern,
+            PlaylistScanHooks(form_.playlist(), form_.services().messages,
+                              [this] { return form_.Ended(); }));
     } catch (const std::exception &error) {
         Log::failure(lcControls()) << "folder not scanned:" << folder << error.what();
     }

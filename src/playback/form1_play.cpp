@@ -22,17 +22,6 @@ void reseedFromClock(ClockRandom &clock)
     clock.seed(clock.secondsSinceMidnight());
 }
 
-int checkedScrollPixels(int index, int top, int rowHeight)
-{
-    int rows = 0;
-    int pixels = 0;
-    if (__builtin_sub_overflow(index, top, &rows) ||
-        __builtin_mul_overflow(rows, rowHeight, &pixels)) {
-        throw AppError(errors::overflow);
-    }
-    return pixels;
-}
-
 void selectEntry(Form1 &form, int index)
 {
     form.ListView1->ListItems().Item(index).setSelected(true);
@@ -168,9 +157,7 @@ Form1::TrackChoice Form1::PlayTheFile(bool GoBack, bool NavButton)
 
 void Form1::ScrollToItem(int Index)
 {
-    const int top = ListView1->TopIndex();
-    const int rowHeight = ListView1->RowHeightPixels();
-    ListView1->ScrollByPixels(checkedScrollPixels(Index, top, rowHeight));
+    ListView1->ScrollToTop(Index);
     ListView1->ListItems().Item(Index).setSelected(true);
     ListView1->setFocus();
 }

@@ -74,3 +74,23 @@ void ListEntriesModel::setHeader(const QString &header)
     header_ = header;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
 }
+
+bool ListEntriesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= texts_.size() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return false;
+    }
+    setText(index.row(), value.toString());
+    return true;
+}
+
+bool ListEntriesModel::setHeaderData(int section, Qt::Orientation orientation,
+                                     const QVariant &value, int role)
+{
+    if (section != 0 || orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return false;
+    }
+    setHeader(value.toString());
+    return true;
+}

@@ -1,15 +1,15 @@
 #include "playlist/playlist_scan.h"
 
-#include "app/form1.h"
+#include "playlist/playlist.h"
 
-AddFolder::ScanHooks PlaylistScanHooks(Form1 &form)
+AddFolder::ScanHooks PlaylistScanHooks(Playlist &list, MessageBoxes &messages,
+                                       std::function<bool()> stopRequested)
 {
     AddFolder::ScanHooks hooks;
-    hooks.messages = &form.services().messages;
+    hooks.messages = &messages;
     hooks.letMessagesRun = AddFolder::ThrottledMessageLoop();
-    ListView *list = form.ListView1;
-    hooks.addEntries = [list](const QStringList &paths) { list->AddAll(paths); };
+    hooks.addEntries = [&list](const QStringList &paths) { list.AddAll(paths); };
     // Closed while the scan lets messages run: the program ends at once, with what was found.
-    hooks.stopRequested = [&form] { return form.Ended(); };
+    hooks.stopRequested = std::move(stopRequested);
     return hooks;
 }
