@@ -19,6 +19,7 @@
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
 #include "playback/cls_music.h"
+#include "playlist/playlist.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -240,7 +241,7 @@ int main(int argc, char *argv[])
     form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
     SetOptionValue(form.Option2, true);
     for (const QString &file : files) {
-        form.ListView1->ListItems().Add(file);
+        form.playlist().Add(file);
     }
     form.PickedFromList = true;
     form.Slider1->setValue(100);

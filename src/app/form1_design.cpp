@@ -282,13 +282,12 @@ void Form1::wireEvents()
 // ListView1 shows the playlist's entries and selection, and scrolls for it.
 void Form1::showPlaylist()
 {
-    ListView1->setModel(&playlist_->entries());
-    ListView1->setSelectionModel(&playlist_->selection());
-    playlist_->SetView({.scrollToTop = [this](int index) { ListView1->ScrollToTop(index); },
-                        .ensureVisible =
-                            [this](int index) { ListView1->ListItems().Item(index).EnsureVisible(); },
-                        .takeFocus = [this] { ListView1->setFocus(); },
-                        .shown = [this] { return isVisible(); }});
+    ListView1->ShowEntries(&playlist_->entries(), &playlist_->selection());
+    playlist_->SetView(
+        {.scrollToTop = [this](int index) { ListView1->ScrollToTop(index); },
+         .ensureVisible = [this](int index) { ListView1->ListItems().Item(index).EnsureVisible(); },
+         .takeFocus = [this] { ListView1->setFocus(); },
+         .shown = [this] { return isVisible(); }});
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -56,7 +56,7 @@ Form1::Form1(Services services, QWidget *parent)
 // The list control shows the playlist's model: it lets go of it before the playlist goes.
 Form1::~Form1()
 {
-    ListView1->setModel(nullptr);
+    ListView1->ShowEntries(nullptr, nullptr);
 }
 
 void Form1::Form_Load()

@@ -71,6 +71,8 @@ public:
     // Stores a stored list's text as it is (a list moved out of an older store's INI file, or
     // a test's hand-made one).
     void writeListText(const QString &stored);
+    // A text is no list of entries: it would be stored as one entry.
+    void writeList(const QString &) = delete;
     // A list read ahead waits to be taken by readList.
     [[nodiscard]] bool listReadAheadWaiting() const;
 

@@ -191,10 +191,9 @@ void WindowMediaControls::addFolder(const QString &folder)
     const bool alreadyBusy = form_.MousePointer() == Form1::Pointer::Busy;
     form_.setMousePointer(Form1::Pointer::Busy);
     try {
-        AddFolder::ScanFolderTree(
-            folder, flacPattern,
-            PlaylistScanHooks(form_.playlist(), form_.services().messages,
-                              [this] { return form_.Ended(); }));
+        AddFolder::ScanFolderTree(folder, flacPattern,
+                                  PlaylistScanHooks(form_.playlist(), form_.services().messages,
+                                                    [this] { return form_.Ended(); }));
     } catch (const std::exception &error) {
         Log::failure(lcControls()) << "folder not scanned:" << folder << error.what();
     }

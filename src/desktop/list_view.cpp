@@ -74,8 +74,17 @@ ListView::ListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
-    header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+}
+
+void ListView::ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *selection)
+{
+    setModel(entries);
+    if (selection != nullptr) {
+        setSelectionModel(selection);
+    }
+    // Set once the header has its model: it lays its sections out for it now, not later.
+    header()->setStretchLastSection(false);
 }
 
 ListItem ListView::SelectedItem()

@@ -47,7 +47,7 @@ private:
 };
 
 // ListView1: the report-view list of the main window, a view of the entries model and the
-// selection model it is given (setModel, then setSelectionModel): one column, single selection,
+// selection model it is given (ShowEntries): one column, single selection,
 // entries with a 1-based Index and a Text (the display text of row Index - 1). The entries and
 // the selection belong to the model's owner; the list shows them, scrolls, and reads what is
 // under a point. The mouse selects nothing by itself: the window's handlers choose the entry
@@ -56,6 +56,11 @@ class ListView final : public QTreeView {
     Q_OBJECT
 public:
     explicit ListView(QWidget *parent = nullptr);
+
+    // Shows these entries (one text per row of column 0) with this selection, a selection
+    // model of the same model. Both must outlive the view or be taken back (ShowEntries with
+    // nothing) before they go.
+    void ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *selection);
 
     [[nodiscard]] ListItemsCollection ListItems() { return ListItemsCollection(*this); }
     // The selected entry; throws AppError when none is selected (as reading it fails).

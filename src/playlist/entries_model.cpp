@@ -88,7 +88,8 @@ bool ListEntriesModel::setData(const QModelIndex &index, const QVariant &value, 
 bool ListEntriesModel::setHeaderData(int section, Qt::Orientation orientation,
                                      const QVariant &value, int role)
 {
-    if (section != 0 || orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    if (section != 0 || orientation != Qt::Horizontal ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
         return false;
     }
     setHeader(value.toString());

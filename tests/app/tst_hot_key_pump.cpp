@@ -39,7 +39,7 @@ private:
         form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
-            form.ListView1->ListItems().Add(track);
+            form.playlist().Add(track);
         }
         form.PickedFromList = true;
     }

@@ -155,10 +155,10 @@ private Q_SLOTS:
 
     void isInList()
     {
-        ListView list;
+        QStringList list;
         QVERIFY(!IsInList(list, QString()));
-        list.ListItems().Add(QStringLiteral("/m/A.flac"));
-        list.ListItems().Add(QStringLiteral("/m/b.flac"));
+        list.append(QStringLiteral("/m/A.flac"));
+        list.append(QStringLiteral("/m/b.flac"));
         QVERIFY(IsInList(list, QStringLiteral("/m/b.flac")));
         QVERIFY(!IsInList(list, QStringLiteral("/m/a.flac")));
         QVERIFY(!IsInList(list, QStringLiteral("/m/b.flac ")));

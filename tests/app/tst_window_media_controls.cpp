@@ -4,8 +4,8 @@
 #include "app/app_title.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "playlist/stored_playlist.h"
 #include "support/fake_media_player.h"
@@ -53,7 +53,7 @@ private:
         form.MusicPlayer = std::make_unique<clsMusic>(form.services().mediaPlayers);
         SetOptionValue(form.Option2, true);
         for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
+            form.playlist().Add(entry);
         }
         if (!entries.isEmpty()) {
             form.ListView1->ListItems().Item(1).setSelected(true);

@@ -204,7 +204,7 @@ private:
         form.Form_Load();
         SetOptionValue(form.Option2, true);
         for (const QString &track : tracks_) {
-            form.ListView1->ListItems().Add(track);
+            form.playlist().Add(track);
         }
         form.show();
     }
@@ -387,7 +387,7 @@ private Q_SLOTS:
         setApplicationTitle(QStringLiteral("Brisvane"));
         form.SetMusicPlayer(std::make_unique<clsMusic>(form.services().mediaPlayers));
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
-        form.ListView1->ListItems().Add(track);
+        form.playlist().Add(track);
         form.PickedFromList = true;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -420,7 +420,7 @@ private Q_SLOTS:
         FormHarness harness;
         Form1 &form = harness.form();
         form.MouseIcon = LoadCursorFile(BuiltProgramFolder() + QStringLiteral("/HAND-M.CUR"));
-        form.ListView1->AddAll(tracks_);
+        form.playlist().AddAll(tracks_);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11OtherClient x11;

@@ -2,8 +2,8 @@
 // window wired to fakes: it is the track that the end-of-track check chooses, by the same rules,
 // and the window shows it once it is heard.
 #include "app/form1.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "support/fake_media_player.h"
 #include "support/form_harness.h"
@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -172,7 +173,7 @@ private Q_SLOTS:
             items.Item(3).setText(tracks_[1]);
         } else if (change == QLatin1String("add")) {
             QCOMPARE(before, tracks_[0]); // the wrap to the first
-            w.form.ListView1->ListItems().Add(tracks_[4]);
+            w.form.playlist().Add(tracks_[4]);
         } else if (change == QLatin1String("select")) {
             w.form.ListView1->ListItems().Item(3).setSelected(true);
         } else {
@@ -262,7 +263,7 @@ private Q_SLOTS:
         } else {
             w.form.PushButton11_Click();
             if (change == QLatin1String("refill")) {
-                w.form.ListView1->ListItems().Add(tracks_[4]);
+                w.form.playlist().Add(tracks_[4]);
             }
         }
         const QStringList takenAfterTheChange = w.fake().takenFiles();
@@ -466,8 +467,16 @@ private Q_SLOTS:
         } else if (action == QLatin1String("stop")) {
             w.form.PushButton1_Click();
         } else {
-            w.form.ListView1->ListItems().Item(4).setSelected(true);
-            w.form.ListView1_Click(); // stops, the pick waits for the next start
+            // A click on entry 4 stops; the pick waits for the next start.
+            ListView *list = w.form.ListView1;
+            const QPoint at = list->visualRect(list->model()->index(3, 0)).center();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)),
+                                  Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(list->viewport(), &event);
+            }
         }
         QCOMPARE(w.selected(), selected);
         QCOMPARE(w.player().State(), state);

@@ -27,7 +27,7 @@ struct Window {
         SetOptionValue(form.Option1, order == Order::Random);
         SetOptionValue(form.Option2, order == Order::InOrder);
         for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
+            form.playlist().Add(entry);
         }
     }
 

@@ -303,7 +303,7 @@ private Q_SLOTS:
         if (!clearTheList) {
             QVERIFY(MakeStandInTrack(track));
         } else {
-            w.form.ListView1->ListItems().Add(track);
+            w.form.playlist().Add(track);
         }
         w.form.PushButton1_Click();
         QCOMPARE(w.player().FileName(), track);

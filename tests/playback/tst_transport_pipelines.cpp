@@ -2,8 +2,8 @@
 // track after them is heard; a track that ends by itself is followed with no silence between.
 #include "app/app_title.h"
 #include "app/form1.h"
-#include "desktop/controls.h"
 #include "app/window_media_controls.h"
+#include "desktop/controls.h"
 #include "media/gst_media_player.h"
 #include "playback/cls_music.h"
 #include "support/flac_fixture.h"
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(w.player().duration() - w.player().Position() < 2.0);
         w.form.PushButton11_Click();
         if (refill) {
-            w.form.ListView1->ListItems().Add(tracks[2]);
+            w.form.playlist().Add(tracks[2]);
             QTRY_VERIFY_WITH_TIMEOUT(
                 w.player().FileName() == tracks[2] && w.player().Position() > 0.5, 5000);
             QCOMPARE(w.harness.messages.shown.size(), 0);

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "playlist/playlist.h"
 #include "support/fake_hot_keys.h"
 #include "support/fake_media_player.h"
 #include "support/fakes.h"

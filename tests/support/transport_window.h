@@ -23,7 +23,7 @@ struct TransportWindow {
             std::make_unique<clsMusic>(players ? players : form.services().mediaPlayers));
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
+            form.playlist().Add(entry);
         }
         form.PickedFromList = true;
     }
