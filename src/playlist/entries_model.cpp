@@ -32,14 +32,6 @@ Qt::ItemFlags ListEntriesModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void ListEntriesModel::append(const QString &text)
-{
-    const int row = static_cast<int>(texts_.size());
-    beginInsertRows({}, row, row);
-    texts_.append(text);
-    endInsertRows();
-}
-
 void ListEntriesModel::appendAll(const QStringList &texts)
 {
     if (texts.isEmpty()) {

@@ -21,7 +21,6 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role) override;
 
-    void append(const QString &text);
     void appendAll(const QStringList &texts);
     void clear();
     void setText(int row, const QString &text);

@@ -125,13 +125,7 @@ bool Playlist::Contains(const QString &text) const
 
 void Playlist::Add(const QString &path)
 {
-    {
-        const QScopedValueRollback editing(editing_, true);
-        const int before = Count();
-        model_.append(path);
-        selectFirstIfFilledFromEmpty(before);
-    }
-    Q_EMIT entriesChanged();
+    AddAll(QStringList{path});
 }
 
 void Playlist::AddAll(const QStringList &paths)

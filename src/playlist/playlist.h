@@ -20,13 +20,13 @@ class QTimer;
 struct PlaylistView {
     // Scrolls entry index (1-based) to the top row where the list can scroll; overflowing
     // pixel arithmetic throws AppError.
-    std::function<void(int index)> scrollToTop;
+    std::function<void(int index)> scrollToTop{};
     // Scrolls as little as needed to show entry index.
-    std::function<void(int index)> ensureVisible;
+    std::function<void(int index)> ensureVisible{};
     // Gives the list the keyboard focus.
-    std::function<void()> takeFocus;
+    std::function<void()> takeFocus{};
     // The list is on the screen (its window shown, not hidden in the notification area).
-    std::function<bool()> shown;
+    std::function<bool()> shown{};
 };
 
 // The playlist: its entries (track paths, in play order, duplicates allowed) in a model that
