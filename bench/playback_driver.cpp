@@ -20,6 +20,7 @@
 #include "platform/url_opener.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"
+#include "playlist/playlist.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -241,7 +242,7 @@ int main(int argc, char *argv[])
     form.transport().MakePlayer(form.services().mediaPlayers);
     SetOptionValue(form.Option2, true);
     for (const QString &file : files) {
-        form.ListView1->ListItems().Add(file);
+        form.playlist().Add(file);
     }
     form.transport().setPickedFromList(true);
     form.Slider1->setValue(100);

@@ -11,6 +11,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/url_opener.h"
+#include "playlist/playlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,7 +148,8 @@ int main(int argc, char **argv)
     ChosenFolder dialogs;
     dialogs.folder = tree;
     SettingsStore settings(work.filePath(QStringLiteral("Quennet.conf")));
-    Form1 form(Services{boxes, clock, opener, dialogs, settings, work.path(), {}, ProgramHotKeys()});
+    Form1 form(
+        Services{boxes, clock, opener, dialogs, settings, work.path(), {}, ProgramHotKeys()});
     form.show();
     PaintCounter counter;
     form.ListView1->viewport()->installEventFilter(&counter);
@@ -164,7 +166,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         findTimes.push_back(findSeconds(tree, found));
 
-        form.ListView1->ListItems().Clear();
+        form.playlist().Clear();
         QCoreApplication::processEvents();
         const long before = residentKiB();
         counter.paints = 0;

@@ -23,8 +23,8 @@ class QTimer;
 class clsMusic;
 class cSysTray;
 class HotKeys;
-class ListViewTrackList;
 class MessagePump;
+class Playlist;
 class Transport;
 
 // The main window and all its event handlers. The handlers are defined in the room of the
@@ -36,10 +36,12 @@ class Transport;
 //   app/form1_transport.cpp      PushButton1/4/6/7_Click (forwards to the transport), button
 //                                pointer; the transport itself is playback/transport.cpp
 //   app/form1_sound.cpp          VolumeFromSlider, Slider1_Change, sliders, options
-//   playlist/form1_list_mouse.cpp ListView1 mouse handling (drag to reorder, click to play)
-//   playlist/form1_adding.cpp    PushButton5_Click, drops, PushButton11_Click
-//   playlist/form1_folder.cpp    PushButton2_Click
-//   playlist/form1_samples.cpp   PushButton3_Click
+//   app/form1_list_mouse.cpp     ListView1 mouse handling (drag to reorder, click to play)
+//   app/form1_adding.cpp         PushButton5_Click, drops, PushButton11_Click
+//   app/form1_folder.cpp         PushButton2_Click
+//   app/form1_samples.cpp        PushButton3_Click
+// The list's entries and its selection (the current track) belong to the playlist
+// (playlist/playlist.h); ListView1 shows them.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -88,14 +90,8 @@ public:
     // Stores what must be stored and leaves the event loop; no further handler runs.
     void End();
     [[nodiscard]] bool Ended() const { return ended_; }
-    // Stores the list when it differs from what the store last held; a refused write is only
-    // logged (the ways out that use it cannot show a box). Returns false when refused. Does
-    // nothing before the start-up has rebuilt the list from the store.
-    bool StorePlaylistIfChanged();
-    // The same a few seconds after a change to the list, while the program runs: the first
-    // refusal is reported (standard error report, StorePlaylistAfterChange), later ones are
-    // logged until a store succeeds again.
-    void StorePlaylistAfterChange();
+    // The list: its entries, the selected entry (the current track), and its store.
+    [[nodiscard]] Playlist &playlist() { return *playlist_; }
 
     // ---- Hot keys and the message pump ----
     void Timer1_Timer();
@@ -112,17 +108,8 @@ public:
     void PushButton6_Click();
     void PushButton7_Click();
 
-    // ---- The list's own mouse handling ----
-    void ListView1_MouseDown();
-    void ListView1_ItemClick(const ListItem &item);
-    void ListView1_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, QPoint point);
-    void ListView1_MouseUp();
-    void ListView1_Click();
-
     // ---- Adding and clearing files ----
     void PushButton5_Click();
-    [[nodiscard]] bool ListView1_OLEDragOver(const QMimeData *data) const;
-    void ListView1_OLEDragDrop(const QStringList &paths);
     void PushButton11_Click();
     void PushButton2_Click();
     void PushButton3_Click();
@@ -181,31 +168,32 @@ private:
     void CentreOnScreen();
     bool centringAwaitsFrame_ = true;
     void wireEvents();
-    // Press, move, release, drag-over and drop on the list's viewport (playlist room).
+    void showPlaylist();
+    // Press, move, release, drag-over and drop on the list's viewport (app/form1_list_mouse.cpp).
     bool ListView1_ViewportEvent(QEvent *event);
+    // The list's own mouse handling, called from ListView1_ViewportEvent.
+    void ListView1_MouseDown();
+    void ListView1_ItemClick(const ListItem &item);
+    void ListView1_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, QPoint point);
+    void ListView1_MouseUp();
+    void ListView1_Click();
+    // Files dragged over and dropped on the list (app/form1_adding.cpp).
+    [[nodiscard]] bool ListView1_OLEDragOver(const QMimeData *data) const;
+    void ListView1_OLEDragDrop(const QStringList &paths);
 
     // The boxes of services_, counted: a desktop request is not run inside a box.
     CountedMessageBoxes boxes_;
     Services services_;
+    std::unique_ptr<Playlist> playlist_;
     ListMouseState listMouse_;
     bool inTrayFlag_ = false;
     Pointer mousePointer_ = Pointer::Default;
     std::array<QLabel *, 3> label1_{};
     bool ended_ = false;
-    // The debounced store of the list after a change, and the length and hash of the text the
-    // store last held ("Files"), so that an unchanged list is not written again.
-    QTimer *playlistStoreTimer_ = nullptr;
-    std::optional<std::pair<qsizetype, size_t>> storedPlaylistMark_;
-    // The user has been told that the list is not being stored; not told again until it is.
-    bool playlistRefusalReported_ = false;
-    // Writes the list when it differs from the mark; a refused write throws AppError.
-    void WriteChangedPlaylist();
-    [[nodiscard]] bool PlaylistDiffersFromStore();
     // The system-wide hot keys; made by the deferred start-up step.
     std::unique_ptr<HotKeys> hotKeys_;
-    // The list the transport plays from, and the transport (playback/transport.h); the
-    // transport goes first, its player with it, while the list is still there.
-    std::unique_ptr<ListViewTrackList> trackList_;
+    // The transport (playback/transport.h), which plays from the playlist: it goes first, its
+    // player with it, while the list is still there.
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<MessagePump> pump_;
     void MakeTransport();

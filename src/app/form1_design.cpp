@@ -8,6 +8,7 @@
 #include "desktop/controls.h"
 #include "desktop/sys_tray.h"
 #include "playback/transport.h"
+#include "playlist/playlist.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -123,6 +124,7 @@ void Form1::buildDesignSheet()
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
         "of window to reveal full names."));
     place(ListView1, {120, 120, 7800, 2535}, dpi);
+    showPlaylist();
 
     auto makeButton = [&](const QString &name, const QString &caption, Twips twips) {
         auto *button = new QPushButton(caption, this);
@@ -253,8 +255,8 @@ void Form1::wireEvents()
     });
     // The track chosen ahead of the end of the current one follows the list, its selection
     // and the play order.
-    connect(ListView1, &ListView::entriesChanged, transport_.get(), &Transport::ListChanged);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, transport_.get(),
+    connect(playlist_.get(), &Playlist::entriesChanged, transport_.get(), &Transport::ListChanged);
+    connect(&playlist_->selection(), &QItemSelectionModel::selectionChanged, transport_.get(),
             &Transport::ListChanged);
     connect(transport_.get(), &Transport::CaptionsChanged, this, &Form1::ShowTransportCaptions);
 
@@ -272,6 +274,17 @@ void Form1::wireEvents()
     ListView1->viewport()->setMouseTracking(true);
     ListView1->setAcceptDrops(true);
     ListView1->viewport()->setAcceptDrops(true);
+}
+
+// ListView1 shows the playlist's entries and selection, and scrolls for it.
+void Form1::showPlaylist()
+{
+    ListView1->ShowEntries(&playlist_->entries(), &playlist_->selection());
+    playlist_->SetView(
+        {.scrollToTop = [this](int index) { ListView1->ScrollToTop(index); },
+         .ensureVisible = [this](int index) { ListView1->ListItems().Item(index).EnsureVisible(); },
+         .takeFocus = [this] { ListView1->setFocus(); },
+         .shown = [this] { return isVisible(); }});
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

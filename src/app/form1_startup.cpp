@@ -4,7 +4,6 @@
 #include "core/texts.h"
 
 #include "app/cursor_file.h"
-#include "app/list_view_track_list.h"
 #include "app/main_helpers.h"
 #include "app/message_pump.h"
 #include "app/settings_store.h"
@@ -18,12 +17,12 @@
 #include "platform/file_probe.h"
 #include "playback/cls_music.h"
 #include "playback/transport.h"
+#include "playlist/playlist.h"
 #include "playlist/samples.h"
 #include "playlist/stored_playlist.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QHash>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -32,20 +31,6 @@
 #include <optional>
 
 namespace {
-
-// A change to the list is stored this long after it, so that a crash or a power cut loses at
-// most these seconds of changes, and a burst of changes costs one write.
-constexpr int playlistStoreDelayMs = 2000;
-
-// What the stored list holds, told by its entries: taken without joining them into the text
-// that the store keeps, which for a long list costs as much as writing it.
-std::pair<qsizetype, size_t> markOf(const QStringList &entries)
-{
-    return {entries.size(), qHashRange(entries.cbegin(), entries.cend())};
-}
-
-// The mark of a store that holds no list this program could show: any list differs from it.
-constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
 
 // The services given, with their boxes shown through the window's own count of open boxes.
 Services ShowingBoxesThrough(Services services, MessageBoxes &boxes)
@@ -68,31 +53,24 @@ Form1::Form1(Services services, QWidget *parent)
     : QWidget(parent)
     , boxes_(services.messages)
     , services_(ShowingBoxesThrough(std::move(services), boxes_))
+    , playlist_(std::make_unique<Playlist>(services_.settings, services_.messages))
 {
     buildDesignSheet();
     MakeTransport();
     wireEvents();
-
-    playlistStoreTimer_ = new QTimer(this);
-    playlistStoreTimer_->setSingleShot(true);
-    playlistStoreTimer_->setInterval(playlistStoreDelayMs);
-    connect(playlistStoreTimer_, &QTimer::timeout, this, [this] { StorePlaylistAfterChange(); });
-    // Not restarted by later changes: the first change of a burst fixes when it is stored.
-    connect(ListView1, &ListView::entriesChanged, this, [this] {
-        if (!playlistStoreTimer_->isActive() && !ended_) {
-            playlistStoreTimer_->start();
-        }
-    });
 }
 
-Form1::~Form1() = default;
+// The list control shows the playlist's model: it lets go of it before the playlist goes.
+Form1::~Form1()
+{
+    ListView1->ShowEntries(nullptr, nullptr);
+}
 
 void Form1::MakeTransport()
 {
-    trackList_ = std::make_unique<ListViewTrackList>(*ListView1);
     transport_ = std::make_unique<Transport>(
         TransportServices{services_.messages, services_.clock, services_.mediaPlayers},
-        *trackList_);
+        *playlist_);
     transport_->setPlayOrder([this] {
         if (Option1->isChecked()) {
             return PlayOrder::Random;
@@ -144,10 +122,10 @@ void Form1::Form_Load()
     // The store has read the list ahead where it could (a long list is split while the window
     // is being built); otherwise it reads it now, each entry decoded on its own.
     StoredPlaylistEntries read;
-    if (!report.at(134, [&] { read = settings.readList(); })) {
+    if (!report.at(134, [&] { read = playlist().ReadStored(); })) {
         // The report said that this run's list is not stored over the file: the stores of the
         // session need not say it again.
-        playlistRefusalReported_ = true;
+        playlist().RefusalAlreadyTold();
     }
     // The file holds damage that the list left out, kept aside: the list goes to the store at
     // the next store, so that the damage is told once and not at every start.
@@ -172,21 +150,24 @@ void Form1::Form_Load()
         // reported on its own and the rebuild going on with the next.
         bool addedAll = false;
         try {
-            ListView1->AddAll(pieces);
+            playlist().AddAll(pieces);
             addedAll = true;
         } catch (const AppError &) {
         } catch (const std::bad_alloc &) {
         }
         if (!addedAll) {
             for (const QString &piece : std::as_const(pieces)) {
-                report.at(144, [&] { ListView1->ListItems().Add(piece); });
+                report.at(144, [&] { playlist().Add(piece); });
             }
         }
         report.reached(146);
     }
     // What the store holds now matches the list: an unchanged list is not written again.
-    storedPlaylistMark_ = damageKeptAside ? unlikeAnyList : markOf(ListView1->Texts());
-    playlistStoreTimer_->stop();
+    if (damageKeptAside) {
+        playlist().MarkStoreUnlikeAnyList();
+    } else {
+        playlist().MarkStored();
+    }
 
     report.at(148, [&] {
         SetOptionValue(Option1,
@@ -237,73 +218,15 @@ void Form1::Form_QueryUnload()
     // An unchanged list is not written again: the file keeps its own bytes (a hand-edited list
     // may hold bytes that are not UTF-8, which a rewrite would turn into U+FFFD).
     bool changed = true;
-    QString stored;
-    report.at(110, [&] {
-        changed = PlaylistDiffersFromStore();
-        if (changed) {
-            stored = JoinStoredPlaylist(ListView1->Texts());
-        }
-    });
+    report.at(110, [&] { changed = playlist().DiffersFromStore(); });
     report.reached(116);
     if (changed) {
-        report.at(118, [&] {
-            services().settings.writeList(stored);
-            storedPlaylistMark_ = markOf(ListView1->Texts());
-        });
+        report.at(118, [&] { playlist().WriteToStore(); });
     }
 
     report.at(120, [] { QCoreApplication::processEvents(); });
     report.at(122, [] { QCoreApplication::processEvents(); });
     report.at(126, [&] { End(); });
-}
-
-// Without a mark (the start-up has not read the store) the close stores what the list holds,
-// as it always did; the store without a list value gets one, the empty text included.
-bool Form1::PlaylistDiffersFromStore()
-{
-    return !storedPlaylistMark_ || *storedPlaylistMark_ != markOf(ListView1->Texts()) ||
-           !services().settings.containsList();
-}
-
-void Form1::WriteChangedPlaylist()
-{
-    playlistStoreTimer_->stop();
-    // Until the start-up has rebuilt the list from the store, the store is the list: an ending
-    // that comes before must not write the still empty list over it.
-    if (!storedPlaylistMark_) {
-        return;
-    }
-    const auto mark = markOf(ListView1->Texts());
-    if (storedPlaylistMark_ == mark) {
-        return;
-    }
-    services().settings.writeList(JoinStoredPlaylist(ListView1->Texts()));
-    storedPlaylistMark_ = mark;
-}
-
-bool Form1::StorePlaylistIfChanged()
-{
-    try {
-        WriteChangedPlaylist();
-        return true;
-    } catch (const AppError &error) {
-        Log::failure() << "The list could not be stored:" << error.what();
-        return false;
-    }
-}
-
-// A refusal is told once, not at every change: the user learns that the list is not being kept,
-// and is not asked to acknowledge it again while the store goes on refusing. Once a store
-// succeeds, a later refusal is news again.
-void Form1::StorePlaylistAfterChange()
-{
-    if (playlistRefusalReported_) {
-        playlistRefusalReported_ = !StorePlaylistIfChanged();
-        return;
-    }
-    ErrorReport report(services().messages, modules::form1,
-                       QStringLiteral("StorePlaylistAfterChange"));
-    playlistRefusalReported_ = !report.at(100, [&] { WriteChangedPlaylist(); });
 }
 
 void Form1::End()
@@ -315,7 +238,8 @@ void Form1::End()
     Timer1->stop();
     transport_->Halt();
     services().settings.writeWaiting();
-    StorePlaylistIfChanged();
+    playlist().StopStoringAfterChanges();
+    playlist().StoreIfChanged();
     QCoreApplication::exit(0);
 }
 

@@ -366,7 +366,12 @@ void SettingsStore::writeWaitingValues()
     }
 }
 
-void SettingsStore::writeList(const QString &value)
+void SettingsStore::writeList(const QStringList &entries)
+{
+    writeListText(JoinStoredPlaylist(entries));
+}
+
+void SettingsStore::writeListText(const QString &value)
 {
     // What was read ahead is no longer the list.
     readAhead_.reset();
@@ -401,7 +406,7 @@ void SettingsStore::moveListOutOfIni()
         return;
     }
     try {
-        writeList(readIni(keys::files, QString()));
+        writeListText(readIni(keys::files, QString()));
     } catch (const AppError &) {
         // Refused: the list is read from the INI file until a write succeeds.
     }

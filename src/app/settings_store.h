@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playlist/playlist_store.h"
 #include "playlist/stored_playlist.h"
 
 #include <QMap>
@@ -25,7 +26,8 @@ class StoredPlaylistPrefetch;
 // value as UTF-8 text, written atomically as well): it can be megabytes long, and in the INI
 // file every small write (a volume change) would rewrite and parse it again. A list that an
 // older store left in the INI file is moved out when the store opens. The list is read and
-// written with readList/writeList only; read/write/contains are for the other keys. When the
+// written with readList/writeList only (the playlist's store: it takes and gives entries, and
+// joins and splits them here); read/write/contains are for the other keys. When the
 // store opens it starts reading the list's file and splitting it into entries on a thread of
 // its own (app/stored_playlist_prefetch.h), so that a long list is ready by the time the
 // window's start-up asks for it.
@@ -37,7 +39,7 @@ class StoredPlaylistPrefetch;
 // only (every write of them is refused); a list file's problem is the AppError of every read
 // and write of "Files". Stale temporary files that a killed write left beside the store are
 // removed when it opens.
-class SettingsStore {
+class SettingsStore final : public PlaylistStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
     SettingsStore();
@@ -47,7 +49,7 @@ public:
     enum class ListReading { Ahead, WhenAsked };
     // A store at an explicit INI path (tests, tools).
     explicit SettingsStore(const QString &iniPath, ListReading reading = ListReading::Ahead);
-    ~SettingsStore();
+    ~SettingsStore() override;
 
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
@@ -71,12 +73,18 @@ public:
     // when the file has not changed since, otherwise read now; no entries when there is no
     // list. Throws AppError when the list file cannot be used (and leaves it alone from then
     // on).
-    [[nodiscard]] StoredPlaylistEntries readList();
+    [[nodiscard]] StoredPlaylistEntries readList() override;
     // True when a list is stored (its file, or whatever stands at its path, or the older
     // store's value in the INI file), even an empty one.
-    [[nodiscard]] bool containsList() const;
-    // Stores the list's text (JoinStoredPlaylist) as it is, replacing the file atomically.
-    void writeList(const QString &stored);
+    [[nodiscard]] bool containsList() const override;
+    // Stores the entries joined as the stored list (JoinStoredPlaylist), replacing the file
+    // atomically.
+    void writeList(const QStringList &entries) override;
+    // Stores a stored list's text as it is (a list moved out of an older store's INI file, or
+    // a test's hand-made one).
+    void writeListText(const QString &stored);
+    // A text is no list of entries: it would be stored as one entry.
+    void writeList(const QString &) = delete;
     // A list read ahead waits to be taken by readList.
     [[nodiscard]] bool listReadAheadWaiting() const;
 

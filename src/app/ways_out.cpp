@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "app/termination_signals.h"
+#include "playlist/playlist.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -14,11 +15,11 @@ void StoreTheListOnEveryWayOut(QGuiApplication &app, TerminationSignals &signals
         &app, &QGuiApplication::commitDataRequest, &form,
         [&form](QSessionManager &) {
             form.services().settings.writeWaiting();
-            form.StorePlaylistIfChanged();
+            form.playlist().StoreIfChanged();
         },
         Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
         form.services().settings.writeWaiting();
-        form.StorePlaylistIfChanged();
+        form.playlist().StoreIfChanged();
     });
 }

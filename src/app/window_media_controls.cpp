@@ -1,7 +1,6 @@
 #include "app/window_media_controls.h"
 
 #include "app/form1.h"
-#include "app/list_scan_hooks.h"
 #include "app/message_pump.h"
 #include "core/log.h"
 #include "core/track_paths.h"
@@ -11,6 +10,8 @@
 #include "playback/cls_music.h"
 #include "playback/transport.h"
 #include "playlist/add_folder.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_scan.h"
 
 #include <QLoggingCategory>
 #include <QRadioButton>
@@ -133,7 +134,7 @@ void WindowMediaControls::open(const QStringList &paths)
 
 void WindowMediaControls::addAndPlay(const QStringList &paths)
 {
-    const int before = form_.ListView1->ListItems().Count();
+    const int before = form_.playlist().Count();
     for (const QString &path : paths) {
         // A folder's scan lets messages run: the program may have been asked to end meanwhile.
         if (form_.Ended()) {
@@ -149,12 +150,12 @@ void WindowMediaControls::addAndPlay(const QStringList &paths)
         if (IsFolder(path).value_or(false)) {
             addFolder(path);
         } else {
-            form_.ListView1_OLEDragDrop({path});
+            form_.playlist().Add(path);
         }
     }
     // Entries may have been cleared while a scan let messages run: only an entry that is
     // still there is played.
-    if (form_.Ended() || form_.ListView1->ListItems().Count() <= before) {
+    if (form_.Ended() || form_.playlist().Count() <= before) {
         return;
     }
     form_.transport().PlayEntry(before + 1);
@@ -166,7 +167,9 @@ void WindowMediaControls::addFolder(const QString &folder)
     const bool alreadyBusy = form_.MousePointer() == Form1::Pointer::Busy;
     form_.setMousePointer(Form1::Pointer::Busy);
     try {
-        AddFolder::ScanFolderTree(folder, flacPattern, PlaylistScanHooks(form_));
+        AddFolder::ScanFolderTree(folder, flacPattern,
+                                  PlaylistScanHooks(form_.playlist(), form_.services().messages,
+                                                    [this] { return form_.Ended(); }));
     } catch (const std::exception &error) {
         Log::failure(lcControls()) << "folder not scanned:" << folder << error.what();
     }

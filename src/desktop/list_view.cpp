@@ -6,17 +6,29 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+namespace {
+
+int checkedScrollPixels(int index, int top, int rowHeight)
+{
+    int rows = 0;
+    int pixels = 0;
+    if (__builtin_sub_overflow(index, top, &rows) ||
+        __builtin_mul_overflow(rows, rowHeight, &pixels)) {
+        throw AppError(errors::overflow);
+    }
+    return pixels;
+}
+
+} // namespace
+
 QString ListItem::Text() const
 {
-    view_->checkIndex(index_);
-    return view_->entries().text(index_ - 1);
+    return view_->textAt(index_);
 }
 
 void ListItem::setText(const QString &text) const
 {
-    view_->checkIndex(index_);
-    view_->entries().setText(index_ - 1, text);
-    Q_EMIT view_->entriesChanged();
+    view_->setTextAt(index_, text);
 }
 
 void ListItem::setSelected(bool selected) const
@@ -38,29 +50,12 @@ bool ListItem::Selected() const
 void ListItem::EnsureVisible() const
 {
     view_->checkIndex(index_);
-    view_->scrollTo(view_->entries().index(index_ - 1), QAbstractItemView::EnsureVisible);
-}
-
-ListItem ListItemsCollection::Add(const QString &text) const
-{
-    const int before = Count();
-    view_.entries().append(text);
-    if (before == 0) {
-        view_.selectIndex(1);
-    }
-    Q_EMIT view_.entriesChanged();
-    return ListItem(view_, before + 1);
-}
-
-void ListItemsCollection::Clear() const
-{
-    view_.entries().clear();
-    Q_EMIT view_.entriesChanged();
+    view_->scrollTo(view_->model()->index(index_ - 1, 0), QAbstractItemView::EnsureVisible);
 }
 
 int ListItemsCollection::Count() const
 {
-    return view_.entries().rowCount();
+    return view_.count();
 }
 
 ListItem ListItemsCollection::Item(int index) const
@@ -71,9 +66,7 @@ ListItem ListItemsCollection::Item(int index) const
 
 ListView::ListView(QWidget *parent)
     : QTreeView(parent)
-    , model_(this)
 {
-    setModel(&model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -81,8 +74,17 @@ ListView::ListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
-    header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+}
+
+void ListView::ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *selection)
+{
+    setModel(entries);
+    if (selection != nullptr) {
+        setSelectionModel(selection);
+    }
+    // Set once the header has its model: it lays its sections out for it now, not later.
+    header()->setStretchLastSection(false);
 }
 
 ListItem ListView::SelectedItem()
@@ -116,7 +118,7 @@ int ListView::TopIndex() const
 
 int ListView::RowHeightPixels() const
 {
-    if (model_.rowCount() == 0) {
+    if (count() == 0) {
         return 0;
     }
     return sizeHintForRow(0);
@@ -130,6 +132,11 @@ void ListView::ScrollByPixels(int pixels)
     }
     // The vertical scroll bar of a uniform-height list counts rows.
     verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels / rowHeight);
+}
+
+void ListView::ScrollToTop(int index)
+{
+    ScrollByPixels(checkedScrollPixels(index, TopIndex(), RowHeightPixels()));
 }
 
 void ListView::mousePressEvent(QMouseEvent *event)
@@ -158,41 +165,59 @@ void ListView::mouseMoveEvent(QMouseEvent *event)
 
 void ListView::SetColumnHeader(const QString &header)
 {
-    model_.setHeader(header);
+    if (model() != nullptr) {
+        model()->setHeaderData(0, Qt::Horizontal, header);
+    }
 }
 
-void ListView::AddAll(const QStringList &texts)
+QStringList ListView::Texts() const
 {
-    const int before = model_.rowCount();
-    model_.appendAll(texts);
-    selectFirstIfFilledFromEmpty(before);
-    Q_EMIT entriesChanged();
+    QStringList texts;
+    const int rows = count();
+    texts.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        texts.append(model()->index(row, 0).data().toString());
+    }
+    return texts;
+}
+
+int ListView::count() const
+{
+    return model() != nullptr ? model()->rowCount() : 0;
 }
 
 void ListView::checkIndex(int index) const
 {
-    if (index < 1 || index > model_.rowCount()) {
+    if (index < 1 || index > count()) {
         throw AppError(errors::indexOutOfBounds);
     }
+}
+
+QString ListView::textAt(int index) const
+{
+    checkIndex(index);
+    return model()->index(index - 1, 0).data().toString();
+}
+
+void ListView::setTextAt(int index, const QString &text)
+{
+    checkIndex(index);
+    model()->setData(model()->index(index - 1, 0), text);
 }
 
 void ListView::selectIndex(int index)
 {
     checkIndex(index);
-    const QModelIndex target = model_.index(index - 1);
+    const QModelIndex target = model()->index(index - 1, 0);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
 }
 
 int ListView::selectedIndex() const
 {
+    if (selectionModel() == nullptr) {
+        return 0;
+    }
     const QModelIndexList selected = selectionModel()->selectedRows();
     return selected.isEmpty() ? 0 : selected.first().row() + 1;
-}
-
-void ListView::selectFirstIfFilledFromEmpty(int countBefore)
-{
-    if (countBefore == 0 && model_.rowCount() > 0) {
-        selectIndex(1);
-    }
 }

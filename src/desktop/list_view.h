@@ -1,7 +1,5 @@
 #pragma once
 
-#include "playlist/entries_model.h"
-
 #include <QStringList>
 #include <QTreeView>
 #include <optional>
@@ -31,7 +29,7 @@ private:
     int index_;
 };
 
-// The entries collection of the list.
+// The entries collection of the list, as the list shows them.
 class ListItemsCollection {
 public:
     explicit ListItemsCollection(ListView &view)
@@ -39,8 +37,6 @@ public:
     {
     }
 
-    ListItem Add(const QString &text) const;
-    void Clear() const;
     [[nodiscard]] int Count() const;
     // The entry at a 1-based index; an index out of range throws AppError.
     [[nodiscard]] ListItem Item(int index) const;
@@ -50,14 +46,21 @@ private:
     ListView &view_;
 };
 
-// ListView1: the report-view list of the main window. One column, single selection, entries
-// with a 1-based Index and a Text. While it holds entries one of them is selected: filling an
-// empty list selects its first entry. The mouse selects nothing by itself: the window's handlers
-// choose the entry that a press, a drag or a click leaves selected.
+// ListView1: the report-view list of the main window, a view of the entries model and the
+// selection model it is given (ShowEntries): one column, single selection,
+// entries with a 1-based Index and a Text (the display text of row Index - 1). The entries and
+// the selection belong to the model's owner; the list shows them, scrolls, and reads what is
+// under a point. The mouse selects nothing by itself: the window's handlers choose the entry
+// that a press, a drag or a click leaves selected.
 class ListView final : public QTreeView {
     Q_OBJECT
 public:
     explicit ListView(QWidget *parent = nullptr);
+
+    // Shows these entries (one text per row of column 0) with this selection, a selection
+    // model of the same model. Both must outlive the view or be taken back (ShowEntries with
+    // nothing) before they go.
+    void ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *selection);
 
     [[nodiscard]] ListItemsCollection ListItems() { return ListItemsCollection(*this); }
     // The selected entry; throws AppError when none is selected (as reading it fails).
@@ -71,22 +74,21 @@ public:
     [[nodiscard]] int RowHeightPixels() const;
     // Scrolls the rows vertically by a number of pixels (rounded to whole rows).
     void ScrollByPixels(int pixels);
+    // Scrolls entry index to the top row where the list can scroll; pixel arithmetic that
+    // overflows throws AppError.
+    void ScrollToTop(int index);
     void SetColumnHeader(const QString &header);
 
-    // Bulk access for the stored playlist (fast paths over Add for whole lists).
-    [[nodiscard]] const QStringList &Texts() const { return model_.texts(); }
-    void AddAll(const QStringList &texts);
-
-    [[nodiscard]] ListEntriesModel &entries() { return model_; }
+    // The texts of every entry, in order.
+    [[nodiscard]] QStringList Texts() const;
 
     // Used by ListItem/ListItemsCollection.
+    [[nodiscard]] int count() const;
     void checkIndex(int index) const;
+    [[nodiscard]] QString textAt(int index) const;
+    void setTextAt(int index, const QString &text);
     void selectIndex(int index);
     [[nodiscard]] int selectedIndex() const;
-
-Q_SIGNALS:
-    // Any change to the entries or their order (for the debounced store of the list).
-    void entriesChanged();
 
 protected:
     // A press, a release and a move with a button held leave the selection to the handlers: the
@@ -97,9 +99,4 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    void selectFirstIfFilledFromEmpty(int countBefore);
-
-    ListEntriesModel model_;
 };

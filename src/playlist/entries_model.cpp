@@ -32,14 +32,6 @@ Qt::ItemFlags ListEntriesModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void ListEntriesModel::append(const QString &text)
-{
-    const int row = static_cast<int>(texts_.size());
-    beginInsertRows({}, row, row);
-    texts_.append(text);
-    endInsertRows();
-}
-
 void ListEntriesModel::appendAll(const QStringList &texts)
 {
     if (texts.isEmpty()) {
@@ -78,4 +70,25 @@ void ListEntriesModel::setHeader(const QString &header)
 bool IsInList(const QStringList &entries, const QString &text)
 {
     return entries.contains(text, Qt::CaseSensitive);
+}
+
+bool ListEntriesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= texts_.size() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return false;
+    }
+    setText(index.row(), value.toString());
+    return true;
+}
+
+bool ListEntriesModel::setHeaderData(int section, Qt::Orientation orientation,
+                                     const QVariant &value, int role)
+{
+    if (section != 0 || orientation != Qt::Horizontal ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return false;
+    }
+    setHeader(value.toString());
+    return true;
 }

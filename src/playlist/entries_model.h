@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The entries of the playlist: one text (a track path) each, in play order. This is the list
-// control's own store; the program keeps no other list of tracks.
+// The entries of the playlist: one text (a track path) each, in play order. The playlist owns
+// it and the list control shows it; the program keeps no other list of tracks.
 class ListEntriesModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -16,8 +16,11 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // An entry's text (display or edit role), and the column's header text.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role) override;
 
-    void append(const QString &text);
     void appendAll(const QStringList &texts);
     void clear();
     void setText(int row, const QString &text);

@@ -1,13 +1,15 @@
 #include "playlist/playlist_scan.h"
 
-AddFolder::ScanHooks PlaylistScanHooks(MessageBoxes &messages,
-                                       std::function<void(const QStringList &)> addEntries,
+#include "playlist/playlist.h"
+
+AddFolder::ScanHooks PlaylistScanHooks(Playlist &list, MessageBoxes &messages,
                                        std::function<bool()> stopRequested)
 {
     AddFolder::ScanHooks hooks;
     hooks.messages = &messages;
     hooks.letMessagesRun = AddFolder::ThrottledMessageLoop();
-    hooks.addEntries = std::move(addEntries);
+    hooks.addEntries = [&list](const QStringList &paths) { list.AddAll(paths); };
+    // Closed while the scan lets messages run: the program ends at once, with what was found.
     hooks.stopRequested = std::move(stopRequested);
     return hooks;
 }

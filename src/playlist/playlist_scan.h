@@ -2,15 +2,14 @@
 
 #include "playlist/folder_walk.h"
 
-#include <QStringList>
 #include <functional>
 
 class MessageBoxes;
+class Playlist;
 
-// Hooks that let a tree scan fill a list that a window shows: entries go to addEntries, the
-// scan's own error report shows through messages, pending events run at the scan's turns
+// Hooks that let a tree scan fill the playlist: entries are appended to it, the scan's own error
+// report shows through the given message boxes, pending events run at the scan's turns
 // (throttled, so the list repaints as it fills), and the scan stops at the turn after
-// stopRequested says so.
-[[nodiscard]] AddFolder::ScanHooks
-PlaylistScanHooks(MessageBoxes &messages, std::function<void(const QStringList &)> addEntries,
-                  std::function<bool()> stopRequested);
+// stopRequested says that the program was asked to end.
+[[nodiscard]] AddFolder::ScanHooks PlaylistScanHooks(Playlist &list, MessageBoxes &messages,
+                                                     std::function<bool()> stopRequested);

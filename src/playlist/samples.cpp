@@ -2,11 +2,11 @@
 
 #include "app/settings_store.h"
 #include "core/plain_messages.h"
-#include "desktop/list_view.h"
 #include "platform/file_probe.h"
 #include "platform/url_opener.h"
 #include "playlist/entries_model.h"
 #include "playlist/folder_listing.h"
+#include "playlist/playlist.h"
 #include "playlist/scrambler.h"
 
 #include <QCoreApplication>
@@ -46,13 +46,13 @@ void RecordSampleFiles(SettingsStore &settings, const QString &programFolder)
                    ScrambleText(record, sampleScramblingWord, processPendingEvents));
 }
 
-void LoadSampleFiles(ListView &list, const SampleServices &services)
+void LoadSampleFiles(Playlist &list, const SampleServices &services)
 {
     const QString stored = services.settings.read(keys::snapshot);
     const QString record = UnscrambleText(stored, sampleScramblingWord, services.letMessagesRun);
     for (const QString &path : record.split(recordSeparator)) {
-        if (PathExists(path) && !IsInList(list.Texts(), path)) {
-            list.ListItems().Add(path);
+        if (PathExists(path) && !list.Contains(path)) {
+            list.Add(path);
         }
     }
     if (AskYesNo(services.messages, sampleFolderQuestion)) {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <functional>
 
-class ListView;
 class MessageBoxes;
+class Playlist;
 class SettingsStore;
 class UrlOpener;
 
@@ -33,7 +33,7 @@ struct SampleServices {
 
 // Adds every recorded sample that exists and is not in the list yet, then offers to open the
 // Samples folder. A failure ends it early (no further files, no question) and propagates.
-void LoadSampleFiles(ListView &list, const SampleServices &services);
+void LoadSampleFiles(Playlist &list, const SampleServices &services);
 
 // The question asked after the samples are added.
 inline const QString sampleFolderQuestion = QStringLiteral(

@@ -73,7 +73,7 @@ private:
     {
         {
             SettingsStore settings(ProgramSettingsPath(config.path()));
-            settings.writeList(track_);
+            settings.writeListText(track_);
         }
         ProgramRun run(config.path());
         // The program picks its platform itself, as it does when started from a desktop.

@@ -139,7 +139,7 @@ QStringList startAddAndClose(const QString &settingsPath)
     harness.settings = std::make_unique<SettingsStore>(settingsPath);
     Form1 &form = harness.form();
     form.Form_Load();
-    form.ListView1->ListItems().Add(QStringLiteral("/m/added.flac"));
+    form.playlist().Add(QStringLiteral("/m/added.flac"));
     form.Form_QueryUnload();
     return harness.messages.texts();
 }
@@ -313,8 +313,8 @@ private Q_SLOTS:
     void storedListComesBackInOrder()
     {
         FormHarness harness;
-        harness.settings->writeList(QStringLiteral("/m/b.flac") + sep + QStringLiteral("  ") + sep +
-                                    QStringLiteral(" /m/a x.flac ") + sep);
+        harness.settings->writeListText(QStringLiteral("/m/b.flac") + sep + QStringLiteral("  ") +
+                                        sep + QStringLiteral(" /m/a x.flac ") + sep);
         Form1 &form = harness.form();
         form.Form_Load();
         QCOMPARE(form.ListView1->Texts(),
@@ -434,7 +434,7 @@ private Q_SLOTS:
             std::make_unique<SettingsStore>(blocker + QStringLiteral("/Quennet.conf"));
         Form1 &form = harness.form();
         form.Form_Load();
-        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
+        form.playlist().Add(QStringLiteral("/m/a.flac"));
         harness.messages.shown.clear();
         form.Form_QueryUnload();
 
@@ -456,7 +456,7 @@ private Q_SLOTS:
         const QString listPath = disk.filePath(QStringLiteral("Quennet-Files.txt"));
         const QString stored =
             QStringLiteral("/m/a.flac") + sep + QStringLiteral("/m/b.flac") + sep;
-        SettingsStore(settingsPath).writeList(stored);
+        SettingsStore(settingsPath).writeListText(stored);
         FormHarness harness;
         harness.settings = std::make_unique<SettingsStore>(settingsPath);
         Form1 &form = harness.form();
@@ -467,7 +467,7 @@ private Q_SLOTS:
         QVERIFY(settingsBefore.contains("Option1=1"));
 
         QVERIFY(disk.fill());
-        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
+        form.playlist().Add(QStringLiteral("/m/c.flac"));
         form.Form_QueryUnload();
 
         QCOMPARE(harness.messages.texts(),
@@ -486,13 +486,13 @@ private Q_SLOTS:
         form.Form_Load();
         // The deferred start-up step (the message pump) is not what this test waits for.
         form.Timer1->stop();
-        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
-        form.ListView1->ListItems().Add(QStringLiteral("/m/b.flac"));
+        form.playlist().Add(QStringLiteral("/m/a.flac"));
+        form.playlist().Add(QStringLiteral("/m/b.flac"));
         QCOMPARE(harness.reopenSettings()->containsList(), false);
         QTRY_COMPARE_WITH_TIMEOUT(
             storedListText(harness),
             QStringLiteral("/m/a.flac") + sep + QStringLiteral("/m/b.flac") + sep, 10000);
-        form.ListView1->ListItems().Clear();
+        form.playlist().Clear();
         QTRY_COMPARE_WITH_TIMEOUT(storedListText(harness), QString(), 10000);
     }
 
@@ -502,7 +502,7 @@ private Q_SLOTS:
         FormHarness harness;
         Form1 &form = harness.form();
         form.Form_Load();
-        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
+        form.playlist().Add(QStringLiteral("/m/c.flac"));
         form.End();
         QVERIFY(form.Ended());
         QCOMPARE(storedListText(harness), QStringLiteral("/m/c.flac") + sep);
@@ -513,7 +513,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         const QString stored = QStringLiteral("/m/a.flac") + sep;
-        harness.settings->writeList(stored);
+        harness.settings->writeListText(stored);
         Form1 &form = harness.form();
         form.End();
         QCOMPARE(storedListText(harness), stored);
@@ -557,8 +557,8 @@ private Q_SLOTS:
 
         // The user has been told that this run's list is not stored: the store after a change
         // does not say it again; the close, which would lose the change, does.
-        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
-        form.StorePlaylistAfterChange();
+        form.playlist().Add(QStringLiteral("/m/a.flac"));
+        form.playlist().StoreAfterChange();
         QCOMPARE(harness.messages.shown.size(), 1);
         form.Form_QueryUnload();
         QCOMPARE(harness.messages.texts().mid(1),
@@ -669,23 +669,23 @@ private Q_SLOTS:
                                            QStringLiteral("StorePlaylistAfterChange"), 100);
 
         // The store a few seconds after a change.
-        form.ListView1->ListItems().Add(QStringLiteral("/m/a.flac"));
+        form.playlist().Add(QStringLiteral("/m/a.flac"));
         QTRY_COMPARE_WITH_TIMEOUT(harness.messages.texts(), QStringList{refusal}, 10000);
-        form.ListView1->ListItems().Add(QStringLiteral("/m/b.flac"));
-        form.StorePlaylistAfterChange();
-        form.ListView1->ListItems().Add(QStringLiteral("/m/c.flac"));
-        form.StorePlaylistAfterChange();
+        form.playlist().Add(QStringLiteral("/m/b.flac"));
+        form.playlist().StoreAfterChange();
+        form.playlist().Add(QStringLiteral("/m/c.flac"));
+        form.playlist().StoreAfterChange();
         QCOMPARE(harness.messages.texts(), QStringList{refusal});
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
-        form.ListView1->ListItems().Add(QStringLiteral("/m/d.flac"));
-        form.StorePlaylistAfterChange();
+        form.playlist().Add(QStringLiteral("/m/d.flac"));
+        form.playlist().StoreAfterChange();
         QCOMPARE(harness.messages.texts(), QStringList{refusal});
         QVERIFY(QDir(folder).removeRecursively());
         putFile(folder, "a file again");
-        form.ListView1->ListItems().Add(QStringLiteral("/m/e.flac"));
-        form.StorePlaylistAfterChange();
+        form.playlist().Add(QStringLiteral("/m/e.flac"));
+        form.playlist().StoreAfterChange();
         QCOMPARE(harness.messages.texts(), (QStringList{refusal, refusal}));
     }
 
@@ -772,7 +772,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         const QString stored = QStringLiteral("a") + sep + QStringLiteral("  ") + sep;
-        harness.settings->writeList(stored);
+        harness.settings->writeListText(stored);
         Form1 &form = harness.form();
         form.Form_Load();
         form.End();

@@ -41,7 +41,7 @@ private:
         form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(form.Option2, true); // in order: next and previous are predictable
         for (const QString &track : tracks_) {
-            form.ListView1->ListItems().Add(track);
+            form.playlist().Add(track);
         }
         form.transport().setPickedFromList(true);
     }

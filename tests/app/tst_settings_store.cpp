@@ -92,14 +92,14 @@ private Q_SLOTS:
             QStringLiteral("/m/a, b.flac||MySeparator12||@odd=;#[x]||MySeparator12||");
         {
             SettingsStore store(path);
-            store.writeList(files);
+            store.writeListText(files);
             store.write(keys::option1, QStringLiteral("0"));
             store.write(keys::option2, QStringLiteral("1"));
             store.write(keys::volumeLevel, QStringLiteral("73"));
             store.write(keys::lastFolder, QStringLiteral("/home/ü/Music"));
             store.write(keys::snapshot, QStringLiteral("\x01\x7f scrambled \"text\""));
-            store.writeList(QString()); // empty text: the key exists afterwards
-            store.writeList(files);
+            store.writeListText(QString()); // empty text: the key exists afterwards
+            store.writeListText(files);
         }
         SettingsStore fresh(path);
         QCOMPARE(fresh.readList().entries, SplitStoredPlaylist(files));
@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quennet.conf"));
-        SettingsStore(path).writeList(QString());
+        SettingsStore(path).writeListText(QString());
         SettingsStore fresh(path);
         QVERIFY(fresh.containsList());
         QCOMPARE(fresh.readList().entries, QStringList());
@@ -328,7 +328,7 @@ private Q_SLOTS:
             QStringLiteral("/music/one.flac||MySeparator12||/music/two.flac||MySeparator12||");
         {
             SettingsStore store(path);
-            store.writeList(list);
+            store.writeListText(list);
             store.write(keys::option1, QStringLiteral("1"));
             store.write(keys::volumeLevel, QStringLiteral("50"));
         }
@@ -343,7 +343,7 @@ private Q_SLOTS:
         const QString longer = list + QStringLiteral("/music/three.flac||MySeparator12||");
         const auto storeMore = [&] {
             if (which == QStringLiteral("list")) {
-                store.writeList(longer);
+                store.writeListText(longer);
             } else {
                 store.write(keys::volumeLevel, QStringLiteral("77"));
             }
@@ -358,7 +358,7 @@ private Q_SLOTS:
 
         QVERIFY(disk.makeRoom());
         if (which == QStringLiteral("list")) {
-            store.writeList(longer);
+            store.writeListText(longer);
             QCOMPARE(readFile(listPath), longer.toUtf8());
         } else {
             store.write(keys::option2, QStringLiteral("0"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Quennet.ini"));
         const QString files = QStringLiteral("/m/ä.flac||MySeparator12||");
         SettingsStore store(path);
-        store.writeList(files);
+        store.writeListText(files);
         store.write(keys::volumeLevel, QStringLiteral("12"));
         QCOMPARE(store.listFileName(), dir.filePath(QStringLiteral("Quennet-Files.txt")));
         QCOMPARE(readFile(store.listFileName()), files.toUtf8());
@@ -401,7 +401,7 @@ private Q_SLOTS:
         SettingsStore store(blocked.path(QStringLiteral("Quennet.ini")));
         for (int attempt = 0; attempt < 3; ++attempt) {
             QVERIFY_THROWS_EXCEPTION(AppError,
-                                     store.writeList(QStringLiteral("a||MySeparator12||")));
+                                     store.writeListText(QStringLiteral("a||MySeparator12||")));
         }
         QVERIFY(!store.containsList());
     }
@@ -448,7 +448,7 @@ private Q_SLOTS:
                 5000, fifo, [&] { read = descriptionOf([&] { (void)store->readList(); }); }));
             QCOMPARE(read, expected);
             QVERIFY(store->containsList());
-            QCOMPARE(descriptionOf([&] { store->writeList(QStringLiteral("/m/a.flac")); }),
+            QCOMPARE(descriptionOf([&] { store->writeListText(QStringLiteral("/m/a.flac")); }),
                      expected);
             // The other settings are stored as usual.
             store->write(keys::volumeLevel, QStringLiteral("30"));
@@ -461,7 +461,7 @@ private Q_SLOTS:
             // The value of this run is kept for it.
             QCOMPARE(store->read(keys::volumeLevel, QStringLiteral("50")), QStringLiteral("30"));
             // The list has a file of its own, which is as usable as ever.
-            store->writeList(QStringLiteral("/m/a.flac||MySeparator12||"));
+            store->writeListText(QStringLiteral("/m/a.flac||MySeparator12||"));
             QCOMPARE(readFile(listPath), QByteArray("/m/a.flac||MySeparator12||"));
         }
         store.reset();

@@ -93,7 +93,7 @@ private Q_SLOTS:
         for (int i = 1; i <= entries; ++i) {
             paths.append(QStringLiteral("/music/dir %1/track %2.flac").arg(i % 17).arg(i));
         }
-        SettingsStore(settingsPath).writeList(JoinStoredPlaylist(paths));
+        SettingsStore(settingsPath).writeList(paths);
 
         QProcess program;
         StartProgram(program, ProgramRun(config.path()));
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTemporaryDir config;
         const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
         const QStringList paths{QStringLiteral("/music/a.flac"), QStringLiteral("/music/b.flac")};
-        SettingsStore(settingsPath).writeList(JoinStoredPlaylist(paths));
+        SettingsStore(settingsPath).writeList(paths);
 
         QProcess program;
         ProgramRun run(config.path());
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         QTemporaryDir config;
         const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
-        SettingsStore(settingsPath).writeList(QStringLiteral("/music/a.flac||MySeparator12||"));
+        SettingsStore(settingsPath).writeListText(QStringLiteral("/music/a.flac||MySeparator12||"));
 
         QProcess program;
         StartProgram(program, ProgramRun(config.path()));

@@ -54,7 +54,7 @@ private:
         form.transport().MakePlayer();
         SetOptionValue(form.Option2, true);
         for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
+            form.playlist().Add(entry);
         }
         if (!entries.isEmpty()) {
             form.ListView1->ListItems().Item(1).setSelected(true);

@@ -241,7 +241,7 @@ private:
         const QString settingsPath = ProgramSettingsPath(configHome);
         {
             SettingsStore settings(settingsPath);
-            settings.writeList(JoinStoredPlaylist(list));
+            settings.writeList(list);
             settings.write(keys::option1, QStringLiteral("0"));
             settings.write(keys::option2, QStringLiteral("1"));
             settings.write(keys::volumeLevel, QStringLiteral("80"));

@@ -208,7 +208,7 @@ private:
         form.Form_Load();
         SetOptionValue(form.Option2, true);
         for (const QString &track : tracks_) {
-            form.ListView1->ListItems().Add(track);
+            form.playlist().Add(track);
         }
         form.show();
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
         setApplicationTitle(QStringLiteral("Brisvane"));
         form.transport().MakePlayer(form.services().mediaPlayers);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
-        form.ListView1->ListItems().Add(track);
+        form.playlist().Add(track);
         form.transport().setPickedFromList(true);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -430,7 +430,7 @@ private Q_SLOTS:
         form.Form_Load();
         form.Timer1->stop();
         QCOMPARE(harness.messages.texts(), QStringList());
-        form.ListView1->AddAll(tracks_);
+        form.playlist().AddAll(tracks_);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11OtherClient x11;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -173,7 +174,7 @@ private Q_SLOTS:
             items.Item(3).setText(tracks_[1]);
         } else if (change == QLatin1String("add")) {
             QCOMPARE(before, tracks_[0]); // the wrap to the first
-            w.form.ListView1->ListItems().Add(tracks_[4]);
+            w.form.playlist().Add(tracks_[4]);
         } else if (change == QLatin1String("select")) {
             w.form.ListView1->ListItems().Item(3).setSelected(true);
         } else {
@@ -263,7 +264,7 @@ private Q_SLOTS:
         } else {
             w.form.PushButton11_Click();
             if (change == QLatin1String("refill")) {
-                w.form.ListView1->ListItems().Add(tracks_[4]);
+                w.form.playlist().Add(tracks_[4]);
             }
         }
         const QStringList takenAfterTheChange = w.fake().takenFiles();
@@ -467,8 +468,16 @@ private Q_SLOTS:
         } else if (action == QLatin1String("stop")) {
             w.form.PushButton1_Click();
         } else {
-            w.form.ListView1->ListItems().Item(4).setSelected(true);
-            w.form.ListView1_Click(); // stops, the pick waits for the next start
+            // A click on entry 4 stops; the pick waits for the next start.
+            ListView *list = w.form.ListView1;
+            const QPoint at = list->visualRect(list->model()->index(3, 0)).center();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)),
+                                  Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(list->viewport(), &event);
+            }
         }
         QCOMPARE(w.selected(), selected);
         QCOMPARE(w.player().State(), state);

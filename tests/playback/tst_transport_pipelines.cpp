@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(w.player().duration() - w.player().Position() < 2.0);
         w.form.PushButton11_Click();
         if (refill) {
-            w.form.ListView1->ListItems().Add(tracks[2]);
+            w.form.playlist().Add(tracks[2]);
             QTRY_VERIFY_WITH_TIMEOUT(
                 w.player().FileName() == tracks[2] && w.player().Position() > 0.5, 5000);
             QCOMPARE(w.harness.messages.shown.size(), 0);

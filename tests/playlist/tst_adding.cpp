@@ -3,6 +3,7 @@
 #include "support/form_harness.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTest>
@@ -28,6 +29,29 @@ std::unique_ptr<QMimeData> uriList(const QList<QUrl> &urls)
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
     return data;
+}
+
+// Drags the data over the list, as the window system delivers it: true when the list takes it.
+bool listTakesDrag(Form1 &form, const QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.ListView1->viewport(), &enter);
+    return enter.isAccepted();
+}
+
+// Drops local files on the list and lets the drop's handler run to its end.
+void dropOnList(Form1 &form, const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    const auto data = uriList(urls);
+    QVERIFY(listTakesDrag(form, data.get()));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.ListView1->viewport(), &drop);
+    // The handler runs once the drop is complete, from the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 // Names that make a selection of exactly `size` buffer characters from one folder.
@@ -120,7 +144,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         Form1 &form = harness.form();
-        form.ListView1->ListItems().Add(QStringLiteral("/kept.flac"));
+        form.playlist().Add(QStringLiteral("/kept.flac"));
         form.PushButton5_Click();
         QCOMPARE(listTexts(form), QStringList{QStringLiteral("/kept.flac")});
         QVERIFY(harness.messages.shown.isEmpty());
@@ -191,7 +215,7 @@ private Q_SLOTS:
         if (!text.isEmpty()) {
             data.setText(text);
         }
-        QCOMPARE(harness.form().ListView1_OLEDragOver(&data), accepted);
+        QCOMPARE(listTakesDrag(harness.form(), &data), accepted);
     }
 
     void droppedUrlThatIsNotUtf8IsLeftOut()
@@ -277,8 +301,8 @@ private Q_SLOTS:
         touch(two + QStringLiteral("/track.flac"));
         FormHarness harness;
         Form1 &form = harness.form();
-        form.ListView1_OLEDragDrop(
-            {QStringLiteral("/missing/loose.mp3"), one, two, QStringLiteral("/missing/loose.mp3")});
+        dropOnList(form, {QStringLiteral("/missing/loose.mp3"), one, two,
+                          QStringLiteral("/missing/loose.mp3")});
         QCOMPARE(listTexts(form), (QStringList{QStringLiteral("/missing/loose.mp3"),
                                                one + QStringLiteral("/song.mp3"),
                                                one + QStringLiteral("/deeper/cover.jpg"),
@@ -319,7 +343,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         Form1 &form = harness.form();
-        form.ListView1->AddAll({QStringLiteral("/a.flac"), QStringLiteral("/b.flac")});
+        form.playlist().AddAll({QStringLiteral("/a.flac"), QStringLiteral("/b.flac")});
         form.transport().setPickedFromList(true);
         form.transport().setPickedIndex(2);
         form.setMousePointer(Form1::Pointer::Busy);

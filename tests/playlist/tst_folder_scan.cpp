@@ -464,7 +464,7 @@ private Q_SLOTS:
         harness.dialogs.nextFolder = a_;
         Form1 &form = harness.form();
         form.Form_Load();
-        form.ListView1->ListItems().Add(QStringLiteral("/music/kept.flac"));
+        form.playlist().Add(QStringLiteral("/music/kept.flac"));
         QTimer::singleShot(0, &form, [&form] { form.close(); });
         form.PushButton2_Click();
         QVERIFY(form.Ended());

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] QPoint rowCenter(int index) const
     {
         ListView *list = form_.ListView1;
-        return list->visualRect(list->entries().index(index - 1)).center();
+        return list->visualRect(list->model()->index(index - 1, 0)).center();
     }
 
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton)
@@ -70,7 +70,7 @@ struct ShownForm {
     explicit ShownForm(const QStringList &texts)
     {
         harness.screenCursorPos = [this] { return QPoint(10, screenY); };
-        form.ListView1->AddAll(texts);
+        form.playlist().AddAll(texts);
         form.show();
     }
 };
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(list->TopIndex(), 1);
         // The last entry that is fully visible.
         int last = 1;
-        while (list->visualRect(list->entries().index(last)).bottom() <
+        while (list->visualRect(list->model()->index(last, 0)).bottom() <
                list->viewport()->height()) {
             ++last;
         }
@@ -306,8 +306,8 @@ private Q_SLOTS:
         ShownForm shown(numbered(3));
         Form1 &form = shown.form;
         shown.mouse.press(shown.mouse.rowCenter(3));
-        form.ListView1->ListItems().Clear();
-        form.ListView1->AddAll(numbered(2));
+        form.playlist().Clear();
+        form.playlist().AddAll(numbered(2));
         shown.mouse.move(shown.mouse.rowCenter(1));
         shown.mouse.release(shown.mouse.rowCenter(1));
         QCOMPARE(form.ListView1->Texts(), numbered(2));

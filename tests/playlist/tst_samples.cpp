@@ -190,7 +190,7 @@ private Q_SLOTS:
         program.addSample(QStringLiteral("later.flac"));
         Form1 &form = program.harness.form();
         // The same path text is not added again; another spelling of it is.
-        form.ListView1->ListItems().Add(program.path(QStringLiteral("two.flac")));
+        form.playlist().Add(program.path(QStringLiteral("two.flac")));
         program.harness.messages.answers.enqueue(MessageAnswer::No);
         form.PushButton3_Click();
         QCOMPARE(program.listed(), QStringList{program.path(QStringLiteral("two.flac"))});
@@ -198,8 +198,7 @@ private Q_SLOTS:
         SampleProgram second;
         second.addSample(QStringLiteral("x.flac"));
         RecordSampleFiles(*second.harness.settings, second.harness.programFolder());
-        second.harness.form().ListView1->ListItems().Add(second.samples +
-                                                         QStringLiteral("//x.flac"));
+        second.harness.form().playlist().Add(second.samples + QStringLiteral("//x.flac"));
         second.harness.messages.answers.enqueue(MessageAnswer::No);
         second.harness.form().PushButton3_Click();
         QCOMPARE(second.listed(), (QStringList{second.samples + QStringLiteral("//x.flac"),

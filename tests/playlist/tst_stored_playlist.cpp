@@ -129,7 +129,7 @@ private Q_SLOTS:
         FormHarness first;
         Form1 &form = first.form();
         form.Form_Load();
-        form.ListView1->AddAll(paths);
+        form.playlist().AddAll(paths);
         form.Form_QueryUnload();
         QCOMPARE(first.messages.texts(), QStringList());
         QVERIFY(first.reopenSettings()->containsList());
@@ -274,7 +274,7 @@ private Q_SLOTS:
         const QStringList paths{QStringLiteral("/m/b.flac"), QStringLiteral("/m/a b.flac"),
                                 QStringLiteral("/m/東京.flac")};
         FormHarness harness;
-        harness.settings->writeList(JoinStoredPlaylist(paths));
+        harness.settings->writeList(paths);
         harness.settings = harness.reopenSettings(readAheadFromTheStore);
         QCOMPARE(harness.settings->listReadAheadWaiting(), readAheadFromTheStore);
 

@@ -26,7 +26,7 @@ QStringList numbered(int count)
 
 QPoint centreOfRow(ListView *list, int index)
 {
-    return list->visualRect(list->entries().index(index - 1)).center();
+    return list->visualRect(list->model()->index(index - 1, 0)).center();
 }
 
 void moveToRow(ListView *list, int index)
@@ -60,7 +60,7 @@ int lastWholeRow(ListView *list)
 {
     int last = list->TopIndex();
     while (last < list->ListItems().Count() &&
-           list->visualRect(list->entries().index(last)).bottom() < list->viewport()->height()) {
+           list->visualRect(list->model()->index(last, 0)).bottom() < list->viewport()->height()) {
         ++last;
     }
     return last;
@@ -85,7 +85,7 @@ struct PlayingWindow {
             paths.append(files.filePath(QStringLiteral("%1.flac").arg(i)));
             filesMade = MakeStandInTrack(paths.last()) && filesMade;
         }
-        list->AddAll(paths);
+        form.playlist().AddAll(paths);
         form.transport().setPickedFromList(true);
         form.show();
         form.activateWindow();
@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         Form1 &form = harness.form();
-        form.ListView1->AddAll(numbered(9));
+        form.playlist().AddAll(numbered(9));
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(window.filesMade);
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         ListView *list = window.list;
-        const QRect lastRow = list->visualRect(list->entries().index(2));
+        const QRect lastRow = list->visualRect(list->model()->index(2, 0));
         const QPoint below(lastRow.center().x(), lastRow.bottom() + 2 * lastRow.height());
         QVERIFY(below.y() < list->viewport()->height());
         QVERIFY(!list->HitTest(below).has_value());
@@ -244,7 +244,7 @@ private Q_SLOTS:
         FormHarness harness;
         Form1 &form = harness.form();
         ListView *list = form.ListView1;
-        list->AddAll(texts);
+        form.playlist().AddAll(texts);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "core/texts.h"
 #include "playback/transport.h"
+#include "playlist/playlist.h"
 #include "support/fake_hot_keys.h"
 #include "support/fake_media_player.h"
 #include "support/fakes.h"

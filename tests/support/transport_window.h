@@ -23,7 +23,7 @@ struct TransportWindow {
         form.transport().MakePlayer(players);
         SetOptionValue(inOrder ? form.Option2 : form.Option1, true);
         for (const QString &entry : entries) {
-            form.ListView1->ListItems().Add(entry);
+            form.playlist().Add(entry);
         }
         form.transport().setPickedFromList(true);
     }

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "playback/transport.h"
 #include "playlist/adding.h"
+#include "playlist/playlist.h"
 #include "playlist/reorder.h"
 
 #include <QDragMoveEvent>
@@ -53,23 +54,22 @@ void Form1::ListView1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint 
         return;
     }
     std::optional<ReorderEntry> dragged;
+    Playlist &list = playlist();
     if (listMouse_.DragItem) {
-        dragged = entryOf(ListView1->ListItems().Item(*listMouse_.DragItem));
+        dragged = ReorderEntry{*listMouse_.DragItem, list.Text(*listMouse_.DragItem)};
     }
     const std::optional<ReorderEntry> hit = entryOf(ListView1->HitTest(point));
-    const ReorderStep step =
-        PlanReorderStep(dragged, hit, ScreenCursorPos().y(), ListView1->ListItems().Count());
+    const ReorderStep step = PlanReorderStep(dragged, hit, ScreenCursorPos().y(), list.Count());
     if (!step.swap) {
         return;
     }
-    ListItemsCollection items = ListView1->ListItems();
-    items.Item(dragged->index).setText(hit->text);
-    items.Item(hit->index).setText(dragged->text);
-    items.Item(hit->index).setSelected(true);
+    list.SetText(dragged->index, hit->text);
+    list.SetText(hit->index, dragged->text);
+    list.Select(hit->index);
     listMouse_.DragItem = hit->index;
     listMouse_.DragMoved = true;
     if (step.scrollTo != 0) {
-        items.Item(step.scrollTo).EnsureVisible();
+        ListView1->ListItems().Item(step.scrollTo).EnsureVisible();
     }
 }
 
@@ -81,10 +81,10 @@ void Form1::ListView1_MouseUp()
 
 void Form1::ListView1_Click()
 {
-    if (ListView1->ListItems().Count() < 1 || !ListView1->HasSelection()) {
+    if (playlist().Count() < 1 || playlist().SelectedIndex() == 0) {
         return;
     }
-    transport_->PickFromList(ListView1->SelectedItem().Index());
+    transport_->PickFromList(playlist().SelectedIndex());
 }
 
 bool Form1::ListView1_ViewportEvent(QEvent *event)

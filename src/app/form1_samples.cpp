@@ -1,6 +1,7 @@
 // "Load Sample/Example Files".
 #include "app/form1.h"
 #include "core/error_report.h"
+#include "playlist/playlist.h"
 #include "playlist/samples.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@ void Form1::PushButton3_Click()
 {
     ErrorReport report(services().messages, modules::form1, QStringLiteral("PushButton3_Click"));
     report.at(100, [&] {
-        LoadSampleFiles(*ListView1, {services().settings, services().messages, services().opener,
+        LoadSampleFiles(playlist(), {services().settings, services().messages, services().opener,
                                      ProgramFolder(), [] { QCoreApplication::processEvents(); }});
     });
 }

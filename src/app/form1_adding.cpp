@@ -1,6 +1,5 @@
 // Adding files through the open dialog and by dropping them, and clearing the list.
 #include "app/form1.h"
-#include "app/list_scan_hooks.h"
 #include "core/error_report.h"
 #include "core/log.h"
 #include "core/plain_messages.h"
@@ -8,6 +7,8 @@
 #include "platform/file_probe.h"
 #include "playlist/adding.h"
 #include "playlist/folder_walk.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_scan.h"
 #include "playlist/stored_playlist.h"
 
 void Form1::PushButton5_Click()
@@ -30,7 +31,7 @@ void Form1::PushButton5_Click()
     for (const QString &path : std::as_const(paths)) {
         // A name holding the stored list's separator would come back split in two.
         if (CanBeStoredInPlaylist(path)) {
-            report.at(106, [&] { ListView1->ListItems().Add(path); });
+            report.at(106, [&] { playlist().Add(path); });
         }
     }
 }
@@ -50,9 +51,11 @@ void Form1::ListView1_OLEDragDrop(const QStringList &paths)
         // A dropped path that cannot be handled is skipped; the others still arrive.
         try {
             if (PathExists(path) && IsFolder(path).value_or(false)) {
-                AddFolder::ScanFolderTree(path, QStringLiteral("*.*"), PlaylistScanHooks(*this));
+                AddFolder::ScanFolderTree(
+                    path, QStringLiteral("*.*"),
+                    PlaylistScanHooks(playlist(), services().messages, [this] { return Ended(); }));
             } else {
-                ListView1->ListItems().Add(path);
+                playlist().Add(path);
             }
         } catch (const std::exception &error) {
             Log::failure() << "dropped path skipped:" << path << error.what();
@@ -68,5 +71,5 @@ void Form1::PushButton11_Click()
     if (MousePointer() == Pointer::Busy) {
         return;
     }
-    report.at(102, [&] { ListView1->ListItems().Clear(); });
+    report.at(102, [&] { playlist().Clear(); });
 }
