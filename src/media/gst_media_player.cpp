@@ -19,6 +19,7 @@
 #include <functional>
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -884,6 +885,12 @@ private:
         take(GST_TAG_TITLE, tags.title);
         take(GST_TAG_ARTIST, tags.artist);
         take(GST_TAG_ALBUM, tags.album);
+        take(GST_TAG_ALBUM_ARTIST, tags.albumArtist);
+        guint number = 0;
+        if (tags.trackNumber == 0 && gst_tag_list_get_uint(list, GST_TAG_TRACK_NUMBER, &number)) {
+            tags.trackNumber =
+                static_cast<int>(std::min<guint>(number, std::numeric_limits<int>::max()));
+        }
         gst_tag_list_unref(list);
     }
 
