@@ -32,6 +32,8 @@ public:
     void setInhibited(bool on);
     // A lock is held now (from the portal or from logind).
     [[nodiscard]] bool holds() const { return !portalHandle_.isEmpty() || logindLock_ >= 0; }
+    // A request is on its way and not answered yet.
+    [[nodiscard]] bool asking() const { return asking_; }
 
     // The program ends: a lock held is let go, and the portal is given up to a second to hear
     // of it (the program's process may end right after).
