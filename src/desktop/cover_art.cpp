@@ -29,8 +29,6 @@ constexpr qint64 blockHeaderSize = 4;
 // Enough metadata blocks for any real file (stream info, seek table, comments, a few pictures,
 // padding); a file that claims more is not read further.
 constexpr int mostBlocksRead = 1024;
-// Picture blocks tried before giving up: each may be up to 16 MiB, all of them damaged.
-constexpr int mostPicturesTried = 4;
 // The names of a cover image beside the tracks, by preference.
 constexpr std::array besideNames{"cover", "folder", "front"};
 constexpr std::array besideExtensions{"jpg", "jpeg", "png"};
@@ -87,66 +85,94 @@ std::optional<Picture> pictureFromBytes(QByteArray bytes)
     return Picture{std::move(bytes), std::move(extension)};
 }
 
-// Reads the fields of a PICTURE block's body that lead to the picture data, each length
-// checked against what is left of the block.
-class PictureBlockReader {
+// Reads the fields of one metadata block from the file, each length checked against what is
+// left of the block: nothing past the block is read, and nothing is read that is not asked for.
+class BlockFields {
 public:
-    explicit PictureBlockReader(const QByteArray &body)
-        : body_(body)
+    BlockFields(QFile &file, qint64 offset, qint64 length)
+        : file_(file)
+        , at_(offset)
+        , end_(offset + length)
     {
     }
 
-    // The picture data, or nullopt where the block does not hold together.
-    [[nodiscard]] std::optional<QByteArray> pictureData()
+    [[nodiscard]] std::optional<quint32> number()
     {
-        std::optional<quint32> mimeLength;
-        std::optional<quint32> descriptionLength;
-        std::optional<quint32> dataLength;
-        if (!skip(4) || !(mimeLength = number())) {
-            return std::nullopt;
-        }
-        // "-->" as the type: the data is a URL of a picture elsewhere, not a picture.
-        if (body_.mid(at_, *mimeLength) == "-->" || !skip(*mimeLength) ||
-            !(descriptionLength = number()) || !skip(*descriptionLength) ||
-            !skip(16) // width, height, colour depth, colours used
-            || !(dataLength = number())) {
-            return std::nullopt;
-        }
-        if (*dataLength > quint64(body_.size() - at_) || *dataLength > largestPicture) {
-            return std::nullopt;
-        }
-        return body_.mid(at_, *dataLength);
+        const std::optional<QByteArray> bytes = read(4);
+        return bytes ? std::optional(bigEndian32(bytes->constData())) : std::nullopt;
     }
-
-private:
-    bool skip(quint64 count)
+    [[nodiscard]] std::optional<QByteArray> read(quint64 count)
     {
-        if (count > quint64(body_.size() - at_)) {
+        if (count > quint64(end_ - at_) || !file_.seek(at_)) {
+            return std::nullopt;
+        }
+        QByteArray bytes = file_.read(qint64(count));
+        if (bytes.size() != qsizetype(count)) {
+            return std::nullopt;
+        }
+        at_ += qint64(count);
+        return bytes;
+    }
+    [[nodiscard]] bool skip(quint64 count)
+    {
+        if (count > quint64(end_ - at_)) {
             return false;
         }
-        at_ += qsizetype(count);
+        at_ += qint64(count);
         return true;
     }
-    std::optional<quint32> number()
-    {
-        if (body_.size() - at_ < 4) {
-            return std::nullopt;
-        }
-        const quint32 value = bigEndian32(body_.constData() + at_);
-        at_ += 4;
-        return value;
-    }
+    [[nodiscard]] qint64 at() const { return at_; }
+    [[nodiscard]] qint64 left() const { return end_ - at_; }
 
-    const QByteArray &body_;
-    qsizetype at_ = 0;
+private:
+    QFile &file_;
+    qint64 at_;
+    qint64 end_;
 };
 
-// Where a picture block of the file lies, and what kind of picture it says it holds.
-struct PictureBlock {
+// Where a picture lies in the file, and what it says of itself.
+struct PictureAt {
+    quint32 pictureType = 0;
     qint64 offset = 0;
     qint64 length = 0;
-    quint32 pictureType = 0;
+    QString extension;
 };
+
+// The picture a PICTURE block holds, told from its fields and the first bytes of the picture;
+// nullopt where the block does not hold together, holds a link or a picture too large, or
+// holds something other than an image of a known format.
+std::optional<PictureAt> pictureIn(QFile &file, qint64 offset, qint64 length)
+{
+    // Enough of the picture to tell its format.
+    constexpr qint64 formatBytes = 12;
+    BlockFields fields(file, offset, length);
+    const std::optional<quint32> pictureType = fields.number();
+    const std::optional<quint32> mimeLength = fields.number();
+    if (!pictureType || !mimeLength) {
+        return std::nullopt;
+    }
+    // "-->" as the type: the data is the address of a picture elsewhere, not a picture.
+    const std::optional<QByteArray> mime = fields.read(std::min<quint32>(*mimeLength, 3));
+    if (!mime || *mime == "-->" || !fields.skip(*mimeLength - mime->size())) {
+        return std::nullopt;
+    }
+    const std::optional<quint32> descriptionLength = fields.number();
+    // Width, height, colour depth and colours used, then the length of the picture.
+    if (!descriptionLength || !fields.skip(*descriptionLength) || !fields.skip(16)) {
+        return std::nullopt;
+    }
+    const std::optional<quint32> dataLength = fields.number();
+    if (!dataLength || *dataLength > fields.left() || *dataLength > largestPicture) {
+        return std::nullopt;
+    }
+    const qint64 dataOffset = fields.at();
+    const std::optional<QByteArray> head = fields.read(std::min<qint64>(*dataLength, formatBytes));
+    QString extension = head ? imageExtension(*head) : QString();
+    if (extension.isEmpty()) {
+        return std::nullopt;
+    }
+    return PictureAt{*pictureType, dataOffset, *dataLength, std::move(extension)};
+}
 
 // Past an ID3v2 tag that some tools put before the FLAC stream.
 bool skipLeadingId3(QFile &file)
@@ -161,13 +187,13 @@ bool skipLeadingId3(QFile &file)
     return file.seek(10 + size + (hasFooter ? 10 : 0));
 }
 
-// The picture blocks of the file, front covers first; only the block headers are read (and
-// the four bytes of each picture's type).
-QList<PictureBlock> pictureBlocks(QFile &file)
+// The pictures of the file's PICTURE blocks, in the order of the file; only the block headers
+// and the fields of the picture blocks are read, not the pictures.
+QList<PictureAt> picturesOf(QFile &file)
 {
-    QList<PictureBlock> blocks;
+    QList<PictureAt> pictures;
     if (!skipLeadingId3(file) || file.read(4) != "fLaC") {
-        return blocks;
+        return pictures;
     }
     const qint64 fileSize = file.size();
     for (int read = 0; read < mostBlocksRead; ++read) {
@@ -184,20 +210,16 @@ QList<PictureBlock> pictureBlocks(QFile &file)
         if (type == invalidBlockType || offset + length > fileSize) {
             break;
         }
-        if (type == pictureBlockType && length >= 4) {
-            const QByteArray pictureType = file.read(4);
-            if (pictureType.size() == 4) {
-                blocks.append({offset, length, bigEndian32(pictureType.constData())});
+        if (type == pictureBlockType) {
+            if (std::optional<PictureAt> picture = pictureIn(file, offset, length)) {
+                pictures.append(std::move(*picture));
             }
         }
         if (last || !file.seek(offset + length)) {
             break;
         }
     }
-    std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) {
-        return (a.pictureType == frontCoverType) && (b.pictureType != frontCoverType);
-    });
-    return blocks;
+    return pictures;
 }
 
 std::optional<Picture> readBeside(const QString &path)
@@ -221,22 +243,21 @@ std::optional<Picture> EmbeddedPicture(const QString &path)
     if (!openRegularFile(file, path)) {
         return std::nullopt;
     }
-    const QList<PictureBlock> blocks = pictureBlocks(file);
-    for (const PictureBlock &block : blocks.mid(0, mostPicturesTried)) {
-        if (!file.seek(block.offset)) {
-            continue;
-        }
-        const QByteArray body = file.read(block.length);
-        if (body.size() != block.length) {
-            continue;
-        }
-        if (std::optional<QByteArray> data = PictureBlockReader(body).pictureData()) {
-            if (std::optional<Picture> picture = pictureFromBytes(std::move(*data))) {
-                return picture;
-            }
-        }
+    const QList<PictureAt> pictures = picturesOf(file);
+    if (pictures.isEmpty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // The front cover, else the first.
+    const auto front = std::ranges::find(pictures, frontCoverType, &PictureAt::pictureType);
+    const PictureAt &chosen = front != pictures.cend() ? *front : pictures.constFirst();
+    if (!file.seek(chosen.offset)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(chosen.length);
+    if (bytes.size() != chosen.length) {
+        return std::nullopt;
+    }
+    return Picture{std::move(bytes), chosen.extension};
 }
 
 std::optional<Picture> PictureBeside(const QString &path)

@@ -93,8 +93,9 @@ void TestCoverArt::embeddedPicture_data()
     QTest::newRow("front cover after another") << QList<QByteArray>{back, front} << QSize(64, 48);
     QTest::newRow("no picture") << QList<QByteArray>{} << QSize();
     // Its type says nothing: the bytes tell the format.
-    QTest::newRow("no type named") << QList<QByteArray>{pictureBlock(
-        {.mime = "", .size = {64, 48}, .data = front_})} << QSize(64, 48);
+    QTest::newRow("no type named")
+        << QList<QByteArray>{pictureBlock({.mime = "", .size = {64, 48}, .data = front_})}
+        << QSize(64, 48);
 
     // Damaged blocks are passed over, and a good one after them is still found.
     QByteArray dataPastTheBlock = front;
@@ -110,35 +111,43 @@ void TestCoverArt::embeddedPicture_data()
     QByteArray hugeType = front;
     hugeType.replace(4, 4, big32(0xffffffff));
     QTest::newRow("type length past the block") << QList<QByteArray>{hugeType} << QSize();
-    QTest::newRow("a few bytes only") << QList<QByteArray>{QByteArray("\0\0\0\3\0", 5)}
-                                      << QSize();
+    QTest::newRow("a few bytes only") << QList<QByteArray>{QByteArray("\0\0\0\3\0", 5)} << QSize();
     QTest::newRow("an empty block") << QList<QByteArray>{QByteArray()} << QSize();
-    QTest::newRow("not an image")
-        << QList<QByteArray>{pictureBlock({.data = QByteArray(5000, 'x')})} << QSize();
+    QTest::newRow("not an image") << QList<QByteArray>{pictureBlock(
+                                         {.data = QByteArray(5000, 'x')})}
+                                  << QSize();
     // A link to a picture elsewhere, not a picture.
     QTest::newRow("a link") << QList<QByteArray>{pictureBlock(
-        {.mime = "-->", .data = "http://example.invalid/cover.png"})} << QSize();
+                                   {.mime = "-->", .data = "http://example.invalid/cover.png"})}
+                            << QSize();
 
     // 105 MiB of pictures before the front cover: only the headers are read on the way.
     const QByteArray large = pictureBlock({.type = 0, .data = QByteArray(15 * 1024 * 1024, '\0')});
     QList<QByteArray> many(7, large);
     many.append(front);
     QTest::newRow("105 MiB of other pictures, then the front cover") << many << QSize(64, 48);
+    // However many blocks before it are no picture, the one that is is found.
+    const QByteArray notAnImage =
+        pictureBlock({.type = 0, .data = QByteArray(15 * 1024 * 1024, '\x7f')});
+    QList<QByteArray> damaged(7, notAnImage);
+    damaged.append(back);
+    QTest::newRow("105 MiB of blocks that are no picture, then the back cover")
+        << damaged << QSize(20, 10);
 }
 
 void TestCoverArt::embeddedPicture()
 {
     QFETCH(QList<QByteArray>, blocks);
     QFETCH(QSize, expected);
-    const QString path = folder_.filePath(QStringLiteral("embedded %1.flac")
-                                              .arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString path = folder_.filePath(
+        QStringLiteral("embedded %1.flac").arg(QString::fromLatin1(QTest::currentDataTag())));
     QVERIFY(flac_fixture::makeFlacWithPictures(path, blocks));
 
     const std::optional<cover_art::Picture> picture = cover_art::EmbeddedPicture(path);
     QCOMPARE(picture ? decodedSize(picture->bytes) : QSize(), expected);
     if (picture) {
-        QCOMPARE(picture->extension, expected == QSize(64, 48) ? QStringLiteral("png")
-                                                               : QStringLiteral("jpg"));
+        QCOMPARE(picture->extension,
+                 expected == QSize(64, 48) ? QStringLiteral("png") : QStringLiteral("jpg"));
     }
     QFile::remove(path);
 }
@@ -329,7 +338,8 @@ void TestCoverArt::aFloodOfTracksReadsTheFirstAndTheLast()
     for (int i = 0; i < 50; ++i) {
         tracks.append(album.filePath(QStringLiteral("%1.flac").arg(i)));
     }
-    QVERIFY(flac_fixture::makeFlacWithPictures(tracks.constLast(), {pictureBlock({.data = front_})}));
+    QVERIFY(
+        flac_fixture::makeFlacWithPictures(tracks.constLast(), {pictureBlock({.data = front_})}));
 
     CoverArt art(cache.path());
     QSignalSpy found(&art, &CoverArt::found);

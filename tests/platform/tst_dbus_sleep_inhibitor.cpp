@@ -271,10 +271,9 @@ void TestSleepInhibitor::logindWhereThereIsNoPortal()
 
     inhibitor.setInhibited(true);
     QTRY_VERIFY_WITH_TIMEOUT(inhibitor.holds(), answeredWithinMs);
-    QCOMPARE(logind.calls,
-             (QList<FakeLogind::Call>{{QStringLiteral("idle:sleep"),
-                                       QStringLiteral("Brisvane Software"),
-                                       QStringLiteral("Playing music"), QStringLiteral("block")}}));
+    QCOMPARE(logind.calls, (QList<FakeLogind::Call>{
+                               {QStringLiteral("idle:sleep"), QStringLiteral("Brisvane Software"),
+                                QStringLiteral("Playing music"), QStringLiteral("block")}}));
     // The lock holds while the inhibitor has it, and only its own copy holds it.
     QTRY_COMPARE_WITH_TIMEOUT(logind.locksHeld(), 1, answeredWithinMs);
 

@@ -26,8 +26,7 @@ FakeInhibitPortal::~FakeInhibitPortal()
 bool FakeInhibitPortal::publish()
 {
     published_ = bus_.registerObject(portalPath, this, QDBusConnection::ExportAdaptors) &&
-                 bus_.registerVirtualObject(requestsPath, &requests_,
-                                            QDBusConnection::SubPath) &&
+                 bus_.registerVirtualObject(requestsPath, &requests_, QDBusConnection::SubPath) &&
                  bus_.registerService(portalService);
     return published_;
 }
