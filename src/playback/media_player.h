@@ -24,7 +24,7 @@ struct StreamTags {
     QString title;
     QString artist;
     QString album;
-    QString albumArtist;
+    QString albumArtist = {};
     // The track's number on its album; 0: none given.
     int trackNumber = 0;
 
