@@ -1,5 +1,6 @@
 #include "desktop/cover_art.h"
 
+#include "core/flac_format.h"
 #include "core/log.h"
 #include "platform/file_probe.h"
 
@@ -22,10 +23,7 @@ namespace cover_art {
 
 namespace {
 
-constexpr int pictureBlockType = 6;
-constexpr int invalidBlockType = 127;
 constexpr quint32 frontCoverType = 3;
-constexpr qint64 blockHeaderSize = 4;
 // Enough metadata blocks for any real file (stream info, seek table, comments, a few pictures,
 // padding); a file that claims more is not read further.
 constexpr int mostBlocksRead = 1024;
@@ -192,25 +190,25 @@ bool skipLeadingId3(QFile &file)
 QList<PictureAt> picturesOf(QFile &file)
 {
     QList<PictureAt> pictures;
-    if (!skipLeadingId3(file) || file.read(4) != "fLaC") {
+    if (!skipLeadingId3(file) || file.read(flac_format::markerSize) != flac_format::marker) {
         return pictures;
     }
     const qint64 fileSize = file.size();
     for (int read = 0; read < mostBlocksRead; ++read) {
-        const QByteArray header = file.read(blockHeaderSize);
-        if (header.size() < blockHeaderSize) {
+        const QByteArray header = file.read(flac_format::blockHeaderSize);
+        if (header.size() < flac_format::blockHeaderSize) {
             break;
         }
         const auto *h = reinterpret_cast<const uchar *>(header.constData());
-        const int type = h[0] & 0x7f;
-        const bool last = (h[0] & 0x80) != 0;
+        const int type = h[0] & ~flac_format::lastBlockFlag;
+        const bool last = (h[0] & flac_format::lastBlockFlag) != 0;
         const qint64 length = (qint64(h[1]) << 16) | (qint64(h[2]) << 8) | qint64(h[3]);
         const qint64 offset = file.pos();
         // A block that runs past the end of the file: the metadata is cut short here.
-        if (type == invalidBlockType || offset + length > fileSize) {
+        if (type == flac_format::invalidBlock || offset + length > fileSize) {
             break;
         }
-        if (type == pictureBlockType) {
+        if (type == flac_format::pictureBlock) {
             if (std::optional<PictureAt> picture = pictureIn(file, offset, length)) {
                 pictures.append(std::move(*picture));
             }

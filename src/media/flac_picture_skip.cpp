@@ -1,19 +1,12 @@
 #include "media/flac_picture_skip.h"
 
+#include "core/flac_format.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gst/gst.h>
 
-namespace {
-
-constexpr uchar pictureType = 6;
-constexpr uchar paddingType = 1;
-constexpr uchar invalidType = 127;
-constexpr uchar lastBlockFlag = 0x80;
-constexpr int headerSize = 4;
-constexpr char marker[] = "fLaC";
-
-} // namespace
+using flac_format::lastBlockFlag;
 
 bool FlacPictureSkip::concerns(quint64 offset, std::size_t size) const
 {
@@ -31,7 +24,7 @@ void FlacPictureSkip::pass(quint64 offset, uchar *bytes, std::size_t size)
     for (const quint64 at : std::as_const(pictureTypes_)) {
         if (at >= offset && at < offset + size) {
             uchar &type = bytes[at - offset];
-            type = static_cast<uchar>((type & lastBlockFlag) | paddingType);
+            type = static_cast<uchar>((type & lastBlockFlag) | flac_format::paddingBlock);
         }
     }
 }
@@ -51,10 +44,11 @@ void FlacPictureSkip::walk(quint64 offset, uchar *bytes, std::size_t size)
         ++next_;
         if (phase_ == Phase::Marker) {
             collected_[collectedCount_++] = byte;
-            if (collectedCount_ == headerSize) {
+            if (collectedCount_ == flac_format::markerSize) {
                 collectedCount_ = 0;
-                phase_ =
-                    std::memcmp(collected_, marker, headerSize) == 0 ? Phase::Header : Phase::Done;
+                phase_ = std::memcmp(collected_, flac_format::marker, flac_format::markerSize) == 0
+                             ? Phase::Header
+                             : Phase::Done;
             }
             continue;
         }
@@ -64,11 +58,11 @@ void FlacPictureSkip::walk(quint64 offset, uchar *bytes, std::size_t size)
 
 void FlacPictureSkip::takeHeaderByte(uchar &byte)
 {
-    if (collectedCount_ == 0 && (byte & ~lastBlockFlag) == pictureType) {
+    if (collectedCount_ == 0 && (byte & ~lastBlockFlag) == flac_format::pictureBlock) {
         pictureTypes_.append(next_ - 1);
     }
     collected_[collectedCount_++] = byte;
-    if (collectedCount_ < headerSize) {
+    if (collectedCount_ < flac_format::blockHeaderSize) {
         return;
     }
     collectedCount_ = 0;
@@ -77,7 +71,7 @@ void FlacPictureSkip::takeHeaderByte(uchar &byte)
     const quint64 length =
         (quint64(collected_[1]) << 16) | (quint64(collected_[2]) << 8) | quint64(collected_[3]);
     next_ += length;
-    if (last || type == invalidType) {
+    if (last || type == flac_format::invalidBlock) {
         phase_ = Phase::Done;
     }
 }

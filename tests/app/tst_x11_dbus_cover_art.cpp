@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -124,10 +123,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
-                 "runs on a real X server (scripts/with-virtual-desktop.sh)");
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "runs on a private session bus (dbus-run-session)");
+        const QString missing = MissingDesktopOfTheSuite();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(music_.isValid());
         QVERIFY(cache_.isValid());
         QDir folder(music_.path());

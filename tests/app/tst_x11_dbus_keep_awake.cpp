@@ -13,7 +13,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,10 +83,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
-                 "runs on a real X server (scripts/with-virtual-desktop.sh)");
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "runs on a private session bus (dbus-run-session)");
+        const QString missing = MissingDesktopOfTheSuite();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(music_.isValid());
         for (const char *name : {"one.flac", "two.flac"}) {
             tracks_.append(music_.filePath(QString::fromLatin1(name)));

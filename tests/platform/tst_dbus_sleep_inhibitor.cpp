@@ -144,9 +144,8 @@ private Q_SLOTS:
     void init();
 
     void portalInhibitsWhileOnAndClosesWhenOff();
-    void askedOnceWhileAnAnswerIsAwaited();
-    void aLateAnswerIsReleasedAtOnce();
-    void onAgainBeforeTheAnswerKeepsIt();
+    void answerAwaited_data();
+    void answerAwaited();
     void releasedAtExit();
     void logindWhereThereIsNoPortal();
     void logindLateAnswerIsReleasedAtOnce();
@@ -194,60 +193,49 @@ void TestSleepInhibitor::portalInhibitsWhileOnAndClosesWhenOff()
     QCOMPARE(portal.active(), QStringList{portal.inhibitions.constLast().handle});
 }
 
-void TestSleepInhibitor::askedOnceWhileAnAnswerIsAwaited()
+void TestSleepInhibitor::answerAwaited_data()
 {
+    // What the player asks while the portal's answer is on its way: on (true) and off.
+    QTest::addColumn<QList<bool>>("asked");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("on, again and again") << QList<bool>{true, true, true, true} << true;
+    // The answer is let go at once.
+    QTest::newRow("off before the answer") << QList<bool>{true, false} << false;
+    // Play, pause, play again: the one answer is kept.
+    QTest::newRow("off and on again") << QList<bool>{true, false, true} << true;
+}
+
+// One request at a time: whatever happens before the answer, the portal is asked once, and
+// what it answers is kept or let go as the last wish says.
+void TestSleepInhibitor::answerAwaited()
+{
+    QFETCH(QList<bool>, asked);
+    QFETCH(bool, holds);
     FakeInhibitPortal portal(portalBus());
     portal.holdAnswers = true;
     QVERIFY(portal.publish());
     SleepInhibitor inhibitor(QDBusConnection::sessionBus(), noBus);
 
-    for (int i = 0; i < 5; ++i) {
-        inhibitor.setInhibited(true);
+    inhibitor.setInhibited(asked.constFirst());
+    QTRY_COMPARE_WITH_TIMEOUT(portal.inhibitions.size(), 1, answeredWithinMs);
+    for (const bool on : asked.mid(1)) {
+        inhibitor.setInhibited(on);
         QCoreApplication::processEvents();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(portal.inhibitions.size(), 1, answeredWithinMs);
     portal.answerHeld();
-    QTRY_VERIFY_WITH_TIMEOUT(inhibitor.holds(), answeredWithinMs);
-    // Held already: nothing more is asked.
-    inhibitor.setInhibited(true);
-    QVERIFY(!inhibitor.asking());
-    QCOMPARE(portal.inhibitions.size(), 1);
-    QCOMPARE(portal.active().size(), 1);
-}
-
-void TestSleepInhibitor::aLateAnswerIsReleasedAtOnce()
-{
-    FakeInhibitPortal portal(portalBus());
-    portal.holdAnswers = true;
-    QVERIFY(portal.publish());
-    SleepInhibitor inhibitor(QDBusConnection::sessionBus(), noBus);
-
-    inhibitor.setInhibited(true);
-    QTRY_COMPARE_WITH_TIMEOUT(portal.inhibitions.size(), 1, answeredWithinMs);
-    inhibitor.setInhibited(false);
-    portal.answerHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(portal.closed, QStringList{portal.inhibitions.constFirst().handle},
+    QTRY_VERIFY_WITH_TIMEOUT(!inhibitor.asking(), answeredWithinMs);
+    const QString handle = portal.inhibitions.constFirst().handle;
+    QTRY_COMPARE_WITH_TIMEOUT(portal.closed, holds ? QStringList() : QStringList{handle},
                               answeredWithinMs);
-    QVERIFY(!inhibitor.holds());
-    QVERIFY(portal.active().isEmpty());
-}
-
-void TestSleepInhibitor::onAgainBeforeTheAnswerKeepsIt()
-{
-    FakeInhibitPortal portal(portalBus());
-    portal.holdAnswers = true;
-    QVERIFY(portal.publish());
-    SleepInhibitor inhibitor(QDBusConnection::sessionBus(), noBus);
-
-    // Play, pause, play again, all before the portal answers.
-    inhibitor.setInhibited(true);
-    QTRY_COMPARE_WITH_TIMEOUT(portal.inhibitions.size(), 1, answeredWithinMs);
-    inhibitor.setInhibited(false);
-    inhibitor.setInhibited(true);
-    portal.answerHeld();
-    QTRY_VERIFY_WITH_TIMEOUT(inhibitor.holds(), answeredWithinMs);
+    QCOMPARE(inhibitor.holds(), holds);
+    QCOMPARE(portal.active(), holds ? QStringList{handle} : QStringList());
     QCOMPARE(portal.inhibitions.size(), 1);
-    QVERIFY(portal.closed.isEmpty());
+
+    // Held already: nothing more is asked.
+    if (holds) {
+        inhibitor.setInhibited(true);
+        QVERIFY(!inhibitor.asking());
+    }
 }
 
 void TestSleepInhibitor::releasedAtExit()

@@ -1,5 +1,7 @@
 #include "support/playerctl.h"
 
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -22,4 +24,15 @@ bool PlayerAnswersWithin(int timeoutMs)
                               QStringLiteral("Paused")};
     return QTest::qWaitFor([&] { return answers.contains(playerctl({QStringLiteral("status")})); },
                            timeoutMs);
+}
+
+QString MissingDesktopOfTheSuite()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return QStringLiteral("runs on a real X server (scripts/with-virtual-desktop.sh)");
+    }
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return QStringLiteral("runs on a private session bus (dbus-run-session)");
+    }
+    return {};
 }
