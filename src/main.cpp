@@ -9,12 +9,14 @@
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
 #include "app/window_media_controls.h"
+#include "desktop/keep_awake.h"
 #include "desktop/mpris_service.h"
 #include "media/media_module.h"
 #include "platform/clock_random.h"
 #include "platform/desktop_hot_keys.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
+#include "platform/sleep_inhibitor.h"
 #include "platform/url_opener.h"
 #include "playback/transport.h"
 
@@ -89,10 +91,16 @@ int main(int argc, char *argv[])
         windowControls.open(paths);
     }
     const MediaControlsAnswered answered(mediaControls, windowControls);
+    // The desktop does not suspend on idle while a track plays.
+    SleepInhibitor sleepInhibitor(QDBusConnection::sessionBus());
+    KeepAwakeWhilePlaying keepAwake(windowControls, sleepInhibitor);
+    QObject::connect(&windowControls, &WindowMediaControls::mayHaveChanged, &keepAwake,
+                     &KeepAwakeWhilePlaying::statusMayHaveChanged);
     // As the start-up window, it is shown as soon as its load handler has returned; Timer1's
     // first tick, 10 ms later, registers the hot keys and enters the pump.
     form.show();
     const int status = QApplication::exec();
+    keepAwake.release();
     // The list is stored. The name and the store's lock go first, before the window and the
     // player are taken down: a start from now on finds no running player, whatever the rest of
     // the way out.

@@ -206,6 +206,8 @@ std::optional<MediaControlsHost::Track> WindowMediaControls::currentTrack()
     track.title = tags.title;
     track.artist = tags.artist;
     track.album = tags.album;
+    track.albumArtist = tags.albumArtist;
+    track.trackNumber = tags.trackNumber;
     return track;
 }
 

@@ -20,6 +20,9 @@ public:
         QString title;
         QString artist;
         QString album;
+        QString albumArtist;
+        // Its number on the album; 0 where the tags give none.
+        int trackNumber = 0;
 
         friend bool operator==(const Track &, const Track &) = default;
     };

@@ -43,7 +43,7 @@ QString statusText(MediaControlsHost::Status status)
     return QStringLiteral("Stopped");
 }
 
-QVariantMap metadataOf(const std::optional<MediaControlsHost::Track> &track)
+QVariantMap metadataOf(const std::optional<MediaControlsHost::Track> &track, const QString &artUrl)
 {
     if (!track) {
         return {{QStringLiteral("mpris:trackid"),
@@ -64,6 +64,15 @@ QVariantMap metadataOf(const std::optional<MediaControlsHost::Track> &track)
     if (!track->album.isEmpty()) {
         map.insert(QStringLiteral("xesam:album"), track->album);
     }
+    if (!track->albumArtist.isEmpty()) {
+        map.insert(QStringLiteral("xesam:albumArtist"), QStringList{track->albumArtist});
+    }
+    if (track->trackNumber > 0) {
+        map.insert(QStringLiteral("xesam:trackNumber"), track->trackNumber);
+    }
+    if (!artUrl.isEmpty()) {
+        map.insert(QStringLiteral("mpris:artUrl"), artUrl);
+    }
     return map;
 }
 
@@ -75,6 +84,8 @@ MprisService::MprisService(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , bus_(std::move(bus))
 {
+    // A picture found after the track was shown is told as a change of the metadata.
+    connect(&coverArt_, &CoverArt::found, this, &MprisService::propertiesMayHaveChanged);
 }
 
 MprisService::~MprisService()
@@ -192,12 +203,28 @@ void MprisService::propertiesMayHaveChanged()
     });
 }
 
-MprisService::Shown MprisService::current() const
+MprisService::Shown MprisService::current()
 {
     if (host_ == nullptr) {
         return {};
     }
-    return {host_->status(), host_->currentTrack(), host_->volumePercent(), host_->shuffle()};
+    std::optional<MediaControlsHost::Track> track = host_->currentTrack();
+    QString artUrl = artUrlOf(track);
+    return {host_->status(), std::move(track), std::move(artUrl), host_->volumePercent(),
+            host_->shuffle()};
+}
+
+QString MprisService::artUrlOf(const std::optional<MediaControlsHost::Track> &track)
+{
+    // Unknown yet: none for now; the picture's look-up tells when it is known.
+    return track ? coverArt_.urlOf(track->path).value_or(QString()) : QString();
+}
+
+QVariantMap MprisService::metadata()
+{
+    const std::optional<MediaControlsHost::Track> track =
+        host_ != nullptr ? host_->currentTrack() : std::nullopt;
+    return metadataOf(track, artUrlOf(track));
 }
 
 void MprisService::sendChanges()
@@ -207,8 +234,8 @@ void MprisService::sendChanges()
     if (now.status != shown_.status) {
         changed.insert(QStringLiteral("PlaybackStatus"), statusText(now.status));
     }
-    if (now.track != shown_.track) {
-        changed.insert(QStringLiteral("Metadata"), metadataOf(now.track));
+    if (now.track != shown_.track || now.artUrl != shown_.artUrl) {
+        changed.insert(QStringLiteral("Metadata"), metadataOf(now.track, now.artUrl));
     }
     if (now.volume != shown_.volume) {
         changed.insert(QStringLiteral("Volume"), now.volume / 100.0);
@@ -329,8 +356,7 @@ void MprisPlayerAdaptor::setShuffle(bool on)
 
 QVariantMap MprisPlayerAdaptor::metadata() const
 {
-    MediaControlsHost *host = service_.host();
-    return metadataOf(host != nullptr ? host->currentTrack() : std::nullopt);
+    return service_.metadata();
 }
 
 double MprisPlayerAdaptor::volume() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/cover_art.h"
 #include "desktop/media_controls.h"
 
 #include <QDBusConnection>
@@ -62,6 +63,7 @@ public:
     [[nodiscard]] static QString trackId(const QString &path);
 
     // Entry points of the adaptors.
+    [[nodiscard]] QVariantMap metadata();
     void open(const QStringList &paths);
     void raiseWindow();
 
@@ -69,12 +71,15 @@ private:
     struct Shown {
         MediaControlsHost::Status status = MediaControlsHost::Status::Stopped;
         std::optional<MediaControlsHost::Track> track;
+        // The track's picture: a file URL, or empty while there is none (or none known yet).
+        QString artUrl;
         int volume = -1;
         bool shuffle = false;
         bool operator==(const Shown &) const = default;
     };
     void sendChanges();
-    [[nodiscard]] Shown current() const;
+    [[nodiscard]] Shown current();
+    [[nodiscard]] QString artUrlOf(const std::optional<MediaControlsHost::Track> &track);
 
     QDBusConnection bus_;
     MediaControlsHost *host_ = nullptr;
@@ -84,6 +89,7 @@ private:
     bool ownsName_ = false;
     bool changeCheckQueued_ = false;
     Shown shown_;
+    CoverArt coverArt_;
     // Hand-overs received before there was a host.
     QList<QStringList> pendingOpens_;
     bool pendingRaise_ = false;

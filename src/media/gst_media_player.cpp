@@ -1,6 +1,7 @@
 #include "media/gst_media_player.h"
 
 #include "core/log.h"
+#include "media/flac_picture_skip.h"
 #include "media/playability_check.h"
 #include "platform/file_probe.h"
 #include "playback/sound_levels.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,7 +119,8 @@ QString tagText(const GstTagList *list, const char *tag)
     return tidyTagText(text);
 }
 
-// What the sound output is told of a stream: its title, artist and album, tidied. The sound
+// What the sound output is told of a stream: its title, artist, album, album artist and track
+// number, tidied (the player reads them back from the output's tag messages). The sound
 // server takes them into the stream's properties, and drops the connection of a client whose
 // properties are too big: the whole list, whatever it held, would silence the player.
 GstPadProbeReturn tidyTagsForTheSink(GstPad *, GstPadProbeInfo *info, gpointer)
@@ -129,10 +132,13 @@ GstPadProbeReturn tidyTagsForTheSink(GstPad *, GstPadProbeInfo *info, gpointer)
     GstTagList *received = nullptr;
     gst_event_parse_tag(event, &received);
     GstTagList *tidy = gst_tag_list_new_empty();
-    for (const char *tag : {GST_TAG_TITLE, GST_TAG_ARTIST, GST_TAG_ALBUM}) {
+    for (const char *tag : {GST_TAG_TITLE, GST_TAG_ARTIST, GST_TAG_ALBUM, GST_TAG_ALBUM_ARTIST}) {
         if (const QString text = tagText(received, tag); !text.isEmpty()) {
             gst_tag_list_add(tidy, GST_TAG_MERGE_REPLACE, tag, text.toUtf8().constData(), nullptr);
         }
+    }
+    if (guint number = 0; gst_tag_list_get_uint(received, GST_TAG_TRACK_NUMBER, &number)) {
+        gst_tag_list_add(tidy, GST_TAG_MERGE_REPLACE, GST_TAG_TRACK_NUMBER, number, nullptr);
     }
     gst_tag_list_set_scope(tidy, gst_tag_list_get_scope(received));
     GstEvent *replacement = gst_event_new_tag(tidy);
@@ -884,6 +890,12 @@ private:
         take(GST_TAG_TITLE, tags.title);
         take(GST_TAG_ARTIST, tags.artist);
         take(GST_TAG_ALBUM, tags.album);
+        take(GST_TAG_ALBUM_ARTIST, tags.albumArtist);
+        guint number = 0;
+        if (tags.trackNumber == 0 && gst_tag_list_get_uint(list, GST_TAG_TRACK_NUMBER, &number)) {
+            tags.trackNumber =
+                static_cast<int>(std::min<guint>(number, std::numeric_limits<int>::max()));
+        }
         gst_tag_list_unref(list);
     }
 
@@ -1085,6 +1097,8 @@ private:
         lastGroup_.reset();
         g_signal_connect(pipeline_, "element-setup", G_CALLBACK(&GstMediaPlayer::onElementSetup),
                          this);
+        // Pictures in the file would hold up the preroll that the window waits for.
+        SkipFlacPicturesIn(pipeline_);
         g_signal_connect(pipeline_, "about-to-finish", G_CALLBACK(&GstMediaPlayer::onAboutToFinish),
                          this);
         if (GstElement *sink = makeAudioSink()) {

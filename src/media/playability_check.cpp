@@ -1,5 +1,7 @@
 #include "media/playability_check.h"
 
+#include "media/flac_picture_skip.h"
+
 #include <utility>
 
 namespace {
@@ -37,6 +39,8 @@ bool PlayabilityCheck::start(const QString &path, const QByteArray &uri)
     g_object_set(pipeline_, "uri", uri.constData(), "audio-sink",
                  gst_element_factory_make("fakesink", nullptr), "video-sink",
                  gst_element_factory_make("fakesink", nullptr), nullptr);
+    // Nothing is shown of the file's pictures either, and they cost the check its time.
+    SkipFlacPicturesIn(pipeline_);
     path_ = path;
     // The messages are read on the thread that posts them, and only passed on from there: the
     // check's own bus is never read from the event loop, and a streaming thread never waits

@@ -24,6 +24,9 @@ struct StreamTags {
     QString title;
     QString artist;
     QString album;
+    QString albumArtist = {};
+    // The track's number on its album; 0: none given.
+    int trackNumber = 0;
 
     friend bool operator==(const StreamTags &, const StreamTags &) = default;
 };

@@ -8,6 +8,7 @@
 #include "support/file_writes.h"
 #include "support/flac_fixture.h"
 #include "support/mpris_flood.h"
+#include "support/playerctl.h"
 #include "support/program_run.h"
 #include "support/x11_other_client.h"
 
@@ -46,20 +47,6 @@ constexpr int unresponsiveAfterMs = 1000;
 constexpr int quitEndsWithinMs = 3000;
 // The bound of the waits for a flood of calls to be answered: a bound, not a goal.
 constexpr int floodAnsweredWithinMs = 60000;
-
-// playerctl on the suite's bus, speaking to this player only; its printed answer.
-QString playerctl(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("playerctl"),
-               QStringList{QStringLiteral("--player=brisvane")} + arguments);
-    if (!tool.waitForFinished(5000)) {
-        tool.kill();
-        tool.waitForFinished(1000);
-        return QStringLiteral("(playerctl did not answer)");
-    }
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
 
 bool playerOnTheBus()
 {
@@ -252,12 +239,7 @@ private:
         run.captureErrors = captureErrors;
         program.setWorkingDirectory(music_.path());
         StartProgram(program, run);
-        const QStringList answers{QStringLiteral("Stopped"), QStringLiteral("Playing"),
-                                  QStringLiteral("Paused")};
-        return program.waitForStarted(answeredWithinMs) &&
-               QTest::qWaitFor(
-                   [&] { return answers.contains(playerctl({QStringLiteral("status")})); },
-                   answeredWithinMs);
+        return program.waitForStarted(answeredWithinMs) && PlayerAnswersWithin(answeredWithinMs);
     }
 
     static void endPlayer(QProcess &program)

@@ -7,6 +7,7 @@
 #include "app/message_pump.h"
 #include "app/window_media_controls.h"
 #include "support/fake_media_player.h"
+#include "support/flac_fixture.h"
 #include "support/pump_script.h"
 #include "support/transport_window.h"
 
@@ -19,6 +20,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -116,6 +119,8 @@ MediaControlsHost::Track someTrack()
     track.title = QStringLiteral("Opening");
     track.artist = QStringLiteral("The Quartet");
     track.album = QStringLiteral("Live at the Hall");
+    track.albumArtist = QStringLiteral("The Quartet and Friends");
+    track.trackNumber = 7;
     return track;
 }
 
@@ -135,6 +140,7 @@ private Q_SLOTS:
     void metadataOfThePlayingEntry_data();
     void metadataOfThePlayingEntry();
     void propertiesChangedCarriesOnlyWhatChanged();
+    void artUrlOfTheTracksPicture();
     void volumeAndShuffleWritesReachTheWindow();
     void seekingWithinAndPastTheTrack();
     void setPositionIgnoresAnotherTrack();
@@ -150,6 +156,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<MprisService> service_;
     FakeHost host_;
+    // The user's cache folder, where the pictures are written.
+    QTemporaryDir cache_;
 };
 
 void TestMprisService::initTestCase()
@@ -157,6 +165,8 @@ void TestMprisService::initTestCase()
     if (!QDBusConnection::sessionBus().isConnected()) {
         QFAIL("this suite runs on a private session bus (dbus-run-session)");
     }
+    QVERIFY(cache_.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
 }
 
 void TestMprisService::init()
@@ -254,11 +264,26 @@ void TestMprisService::metadataOfThePlayingEntry()
     QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
              QStringList{QStringLiteral("The Quartet")});
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 180 * 1000000LL);
+    QCOMPARE(metadata.value(QStringLiteral("xesam:albumArtist")).toStringList(),
+             QStringList{QStringLiteral("The Quartet and Friends")});
+    QCOMPARE(metadata.value(QStringLiteral("xesam:trackNumber")).metaType(),
+             QMetaType::fromType<int>());
+    QCOMPARE(metadata.value(QStringLiteral("xesam:trackNumber")).toInt(), 7);
+    // No such file: no picture.
+    QVERIFY(!metadata.contains(QStringLiteral("mpris:artUrl")));
     const QString id =
         metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
     QCOMPARE(id, MprisService::trackId(host_.track->path));
     QVERIFY(id != MprisService::trackId(QStringLiteral("/music/another.flac")));
     QVERIFY(!id.startsWith(QStringLiteral("/org/mpris")));
+
+    // Where the tags name neither, the keys are left out.
+    host_.track->albumArtist.clear();
+    host_.track->trackNumber = 0;
+    const QVariantMap untagged =
+        metadataFrom(busProperty(playerInterface, QStringLiteral("Metadata")));
+    QVERIFY(!untagged.contains(QStringLiteral("xesam:albumArtist")));
+    QVERIFY(!untagged.contains(QStringLiteral("xesam:trackNumber")));
 
     host_.track.reset();
     const QVariantMap none = metadataFrom(busProperty(playerInterface, QStringLiteral("Metadata")));
@@ -305,6 +330,56 @@ void TestMprisService::propertiesChangedCarriesOnlyWhatChanged()
     const QVariantMap second = metadataFrom(changes.received.at(1).value(1));
     QCOMPARE(second.keys(), QStringList{QStringLiteral("Volume")});
     QCOMPARE(second.value(QStringLiteral("Volume")).toDouble(), 0.4);
+}
+
+// The picture of the track (embedded, here) is looked for as the track is shown, and told as a
+// change of the metadata once it is known: a file:// URL of the picture written to the cache.
+void TestMprisService::artUrlOfTheTracksPicture()
+{
+    QTemporaryDir music;
+    const QString withPicture = music.filePath(QStringLiteral("with picture.flac"));
+    QVERIFY(flac_fixture::makeFlacWithPictures(
+        withPicture, {flac_fixture::pictureBlock({.data = flac_fixture::pngImage({30, 20})})}));
+    QTemporaryDir otherAlbum;
+    const QString without = otherAlbum.filePath(QStringLiteral("without.flac"));
+    QVERIFY(flac_fixture::makeFlac(without));
+    BusSignalListener changes(QStringLiteral("org.freedesktop.DBus.Properties"),
+                              QStringLiteral("PropertiesChanged"));
+    const auto toldArtUrl = [&changes] {
+        for (const QVariantList &arguments : std::as_const(changes.received)) {
+            QVariantMap changed;
+            arguments.value(1).value<QDBusArgument>() >> changed;
+            const QVariantMap metadata = metadataFrom(changed.value(QStringLiteral("Metadata")));
+            if (metadata.contains(QStringLiteral("mpris:artUrl"))) {
+                return metadata.value(QStringLiteral("mpris:artUrl")).toString();
+            }
+        }
+        return QString();
+    };
+
+    host_.track = someTrack();
+    host_.track->path = without;
+    service_->propertiesMayHaveChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.received.isEmpty(), 10000);
+
+    // The pictures are looked for one after the other: once this one is told, the track before
+    // is known to have none.
+    host_.track->path = withPicture;
+    service_->propertiesMayHaveChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(!toldArtUrl().isEmpty(), 10000);
+    const QUrl url(toldArtUrl());
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(QFileInfo(url.toLocalFile()).absolutePath(),
+             QDir(cache_.filePath(QStringLiteral("brisvane/art"))).absolutePath());
+    QCOMPARE(QImage(url.toLocalFile()).size(), QSize(30, 20));
+    QCOMPARE(metadataFrom(busProperty(playerInterface, QStringLiteral("Metadata")))
+                 .value(QStringLiteral("mpris:artUrl"))
+                 .toString(),
+             url.toString());
+
+    host_.track->path = without;
+    QVERIFY(!metadataFrom(busProperty(playerInterface, QStringLiteral("Metadata")))
+                 .contains(QStringLiteral("mpris:artUrl")));
 }
 
 void TestMprisService::volumeAndShuffleWritesReachTheWindow()

@@ -167,13 +167,17 @@ private Q_SLOTS:
         QVERIFY(flac_fixture::makeFlac(tagged, {.durationMs = 300,
                                                 .title = QStringLiteral("Überture in A"),
                                                 .artist = QStringLiteral("The Quartet"),
-                                                .album = QStringLiteral("Live at the Hall")}));
+                                                .album = QStringLiteral("Live at the Hall"),
+                                                .albumArtist = QStringLiteral("Various"),
+                                                .trackNumber = 12}));
         clsMusic player(realTimePlayers);
         QCOMPARE(player.Tags(), StreamTags{});
         player.setFileName(tagged);
         QCOMPARE(player.Tags().title, QStringLiteral("Überture in A"));
         QCOMPARE(player.Tags().artist, QStringLiteral("The Quartet"));
         QCOMPARE(player.Tags().album, QStringLiteral("Live at the Hall"));
+        QCOMPARE(player.Tags().albumArtist, QStringLiteral("Various"));
+        QCOMPARE(player.Tags().trackNumber, 12);
         player.Play();
         QTRY_COMPARE_WITH_TIMEOUT(player.Position(), player.duration(), 5000);
         QCOMPARE(player.Tags().title, QStringLiteral("Überture in A"));

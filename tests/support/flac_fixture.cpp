@@ -1,6 +1,8 @@
 #include "support/flac_fixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <algorithm>
 #include <functional>
 #include <gst/gst.h>
@@ -57,6 +59,15 @@ struct MetadataBlock {
 };
 
 constexpr int vorbisCommentType = 4;
+constexpr int pictureType = 6;
+constexpr qsizetype largestBlock = (1 << 24) - 1;
+
+void appendBigEndian32(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(static_cast<char>((value >> shift) & 0xff));
+    }
+}
 
 // The metadata blocks of a FLAC file and the audio frames after them; false when the bytes
 // are not such a file.
@@ -122,12 +133,22 @@ bool makeFlac(const QString &path, const Tone &tone)
         add(GST_TAG_TITLE, tone.title);
         add(GST_TAG_ARTIST, tone.artist);
         add(GST_TAG_ALBUM, tone.album);
+        add(GST_TAG_ALBUM_ARTIST, tone.albumArtist);
+        if (tone.trackNumber > 0) {
+            gst_tag_setter_add_tags(GST_TAG_SETTER(encoder), GST_TAG_MERGE_REPLACE,
+                                    GST_TAG_TRACK_NUMBER, static_cast<guint>(tone.trackNumber),
+                                    nullptr);
+        }
         gst_object_unref(encoder);
     };
     return runToEnd(description, writeTags) && QFile(path).size() > 0;
 }
 
-bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments, const Tone &tone)
+namespace {
+
+// Makes the tone's file, then writes it again with its metadata blocks changed as told.
+bool makeFlacWithMetadata(const QString &path, const Tone &tone,
+                          const std::function<bool(QList<MetadataBlock> &)> &change)
 {
     if (!makeFlac(path, tone)) {
         return false;
@@ -138,9 +159,33 @@ bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments
     }
     QList<MetadataBlock> blocks;
     QByteArray frames;
-    if (!splitFlac(file.readAll(), blocks, frames)) {
+    if (!splitFlac(file.readAll(), blocks, frames) || !change(blocks)) {
         return false;
     }
+    if (!file.seek(0) || !file.resize(0) || file.write("fLaC") != 4) {
+        return false;
+    }
+    // Block by block: a file of large blocks is not held twice in memory.
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const bool last = i + 1 == blocks.size();
+        const auto length = static_cast<quint32>(blocks[i].body.size());
+        QByteArray header;
+        header.append(static_cast<char>((last ? 0x80 : 0) | blocks[i].type));
+        header.append(static_cast<char>((length >> 16) & 0xff));
+        header.append(static_cast<char>((length >> 8) & 0xff));
+        header.append(static_cast<char>(length & 0xff));
+        if (file.write(header) != header.size() ||
+            file.write(blocks[i].body) != blocks[i].body.size()) {
+            return false;
+        }
+    }
+    return file.write(frames) == frames.size();
+}
+
+} // namespace
+
+bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments, const Tone &tone)
+{
     QByteArray body;
     const QByteArray vendor = "brisvane test fixture";
     appendLittleEndian32(body, static_cast<quint32>(vendor.size()));
@@ -150,23 +195,68 @@ bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments
         appendLittleEndian32(body, static_cast<quint32>(comment.size()));
         body += comment;
     }
-    if (body.size() >= (1 << 24)) {
+    if (body.size() > largestBlock) {
         return false;
     }
-    blocks.removeIf([](const MetadataBlock &block) { return block.type == vorbisCommentType; });
-    blocks.append({vorbisCommentType, body});
-    QByteArray rewritten = "fLaC";
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const bool last = i + 1 == blocks.size();
-        const auto length = static_cast<quint32>(blocks[i].body.size());
-        rewritten.append(static_cast<char>((last ? 0x80 : 0) | blocks[i].type));
-        rewritten.append(static_cast<char>((length >> 16) & 0xff));
-        rewritten.append(static_cast<char>((length >> 8) & 0xff));
-        rewritten.append(static_cast<char>(length & 0xff));
-        rewritten += blocks[i].body;
+    return makeFlacWithMetadata(path, tone, [&body](QList<MetadataBlock> &blocks) {
+        blocks.removeIf([](const MetadataBlock &block) { return block.type == vorbisCommentType; });
+        blocks.append({vorbisCommentType, body});
+        return true;
+    });
+}
+
+QByteArray pictureBlock(const Picture &picture)
+{
+    QByteArray body;
+    appendBigEndian32(body, picture.type);
+    appendBigEndian32(body, static_cast<quint32>(picture.mime.size()));
+    body += picture.mime;
+    appendBigEndian32(body, static_cast<quint32>(picture.description.size()));
+    body += picture.description;
+    appendBigEndian32(body, static_cast<quint32>(picture.size.width()));
+    appendBigEndian32(body, static_cast<quint32>(picture.size.height()));
+    appendBigEndian32(body, 24); // colour depth
+    appendBigEndian32(body, 0);  // colours used: not an indexed image
+    appendBigEndian32(body, static_cast<quint32>(picture.data.size()));
+    body += picture.data;
+    return body;
+}
+
+namespace {
+QByteArray encodedImage(QSize size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+} // namespace
+
+QByteArray pngImage(QSize size)
+{
+    return encodedImage(size, "PNG");
+}
+
+QByteArray jpegImage(QSize size)
+{
+    return encodedImage(size, "JPG");
+}
+
+bool makeFlacWithPictures(const QString &path, const QList<QByteArray> &pictures, const Tone &tone)
+{
+    if (std::ranges::any_of(pictures,
+                            [](const QByteArray &body) { return body.size() > largestBlock; })) {
+        return false;
     }
-    rewritten += frames;
-    return file.seek(0) && file.resize(0) && file.write(rewritten) == rewritten.size();
+    return makeFlacWithMetadata(path, tone, [&pictures](QList<MetadataBlock> &blocks) {
+        for (const QByteArray &body : pictures) {
+            blocks.append({pictureType, body});
+        }
+        return true;
+    });
 }
 
 bool makeEmpty(const QString &path)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // FLAC files made at test time: a sine tone encoded by GStreamer's flacenc, and files that no
@@ -18,6 +19,9 @@ struct Tone {
     QString title = {};
     QString artist = {};
     QString album = {};
+    QString albumArtist = {};
+    // The track's number on its album; none where 0.
+    int trackNumber = 0;
 };
 
 // A FLAC file holding exactly durationMs of a sine tone (rounded to whole 10 ms buffers).
@@ -27,6 +31,29 @@ struct Tone {
 // given, as bytes: written by the fixture itself, so a file may hold what no encoder would
 // write (any number of entries, any size up to the format's 16 MiB, any bytes).
 [[nodiscard]] bool makeFlacWithComments(const QString &path, const QList<QByteArray> &comments,
+                                        const Tone &tone = {});
+
+// A picture as a PICTURE metadata block of a FLAC file holds it.
+struct Picture {
+    // 3: the front cover; 0: another picture; 4: the back cover.
+    quint32 type = 3;
+    QByteArray mime = "image/png";
+    QByteArray description = {};
+    QSize size = {};
+    QByteArray data = {};
+};
+
+// The body of the PICTURE block that holds the picture, its lengths as an encoder writes them.
+[[nodiscard]] QByteArray pictureBlock(const Picture &picture);
+// A PNG image of the size given, filled with one colour.
+[[nodiscard]] QByteArray pngImage(QSize size);
+// A JPEG image of the size given, filled with one colour.
+[[nodiscard]] QByteArray jpegImage(QSize size);
+
+// A FLAC file of the tone whose metadata ends with PICTURE blocks of exactly the bodies given
+// (pictureBlock's, or bytes that no encoder would write: a damaged block), each up to the
+// format's 16 MiB.
+[[nodiscard]] bool makeFlacWithPictures(const QString &path, const QList<QByteArray> &pictures,
                                         const Tone &tone = {});
 
 // A file of zero bytes.
