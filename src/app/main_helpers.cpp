@@ -1,9 +1,11 @@
 #include "app/main_helpers.h"
 
+#include "app/settings_store.h"
 #include "core/helpers.h"
 #include "core/plain_messages.h"
 #include "platform/clock_random.h"
 #include "platform/url_opener.h"
+#include "playlist/samples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,4 +65,9 @@ void SeedRandom(ClockRandom &random, UrlOpener &opener)
     if (draw == 7.0) {
         opener.open(QUrl(homePageAddress));
     }
+}
+
+void RecordSampleFiles(SettingsStore &settings, const QString &programFolder)
+{
+    settings.write(keys::snapshot, ScrambledSampleRecord(programFolder));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ClockRandom;
+class SettingsStore;
 class QWidget;
 class UrlOpener;
 
@@ -28,3 +29,7 @@ void SetAppTitle(const QString &name = texts::displayName);
 // Seeds the generator with the seconds since midnight, then draws 1..100; on 7 the home page
 // is opened (through the opener, so that tests never launch a browser).
 void SeedRandom(ClockRandom &random, UrlOpener &opener);
+
+// Records the files of the program's Samples folder under "Snapshot" (scrambled): which files
+// count as samples is fixed at the first start.
+void RecordSampleFiles(SettingsStore &settings, const QString &programFolder);

@@ -1,6 +1,5 @@
 #include "playlist/samples.h"
 
-#include "app/settings_store.h"
 #include "core/plain_messages.h"
 #include "platform/file_probe.h"
 #include "platform/url_opener.h"
@@ -39,17 +38,15 @@ QString SampleRecord(const QString &programFolder)
     return paths.join(recordSeparator);
 }
 
-void RecordSampleFiles(SettingsStore &settings, const QString &programFolder)
+QString ScrambledSampleRecord(const QString &programFolder)
 {
-    const QString record = SampleRecord(programFolder);
-    settings.write(keys::snapshot,
-                   ScrambleText(record, sampleScramblingWord, processPendingEvents));
+    return ScrambleText(SampleRecord(programFolder), sampleScramblingWord, processPendingEvents);
 }
 
 void LoadSampleFiles(Playlist &list, const SampleServices &services)
 {
-    const QString stored = services.settings.read(keys::snapshot);
-    const QString record = UnscrambleText(stored, sampleScramblingWord, services.letMessagesRun);
+    const QString record =
+        UnscrambleText(services.storedRecord, sampleScramblingWord, services.letMessagesRun);
     for (const QString &path : record.split(recordSeparator)) {
         if (PathExists(path) && !list.Contains(path)) {
             list.Add(path);

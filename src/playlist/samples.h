@@ -6,7 +6,6 @@
 
 class MessageBoxes;
 class Playlist;
-class SettingsStore;
 class UrlOpener;
 
 // The sample tracks that ship in the program's Samples folder. Which files count as samples is
@@ -18,12 +17,13 @@ class UrlOpener;
 // The record text (not yet scrambled) for the files now in the Samples folder.
 [[nodiscard]] QString SampleRecord(const QString &programFolder);
 
-// Records the files of the program's Samples folder under "Snapshot" (scrambled).
-void RecordSampleFiles(SettingsStore &settings, const QString &programFolder);
+// The record of the files now in the Samples folder, scrambled, as it is stored.
+[[nodiscard]] QString ScrambledSampleRecord(const QString &programFolder);
 
 // What LoadSampleFiles needs besides the list.
 struct SampleServices {
-    SettingsStore &settings;
+    // The record as it was stored (scrambled).
+    QString storedRecord;
     MessageBoxes &messages;
     UrlOpener &opener;
     QString programFolder;

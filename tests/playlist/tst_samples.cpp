@@ -1,4 +1,5 @@
 // The sample record, its scrambler and "Load Sample/Example Files".
+#include "app/main_helpers.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "playlist/samples.h"
