@@ -1,9 +1,12 @@
 // The folder button's scan of a large tree: builds 10,000 FLAC files in 1,000 folders, times
 // `find` walking and stat-ing the same tree, then times "Add All FLAC File(s) In Folder" on a
 // shown main window until the list holds every file, with the list's repaints counted and the
-// process's memory growth for those entries.
+// process's memory growth for those entries, and its peak memory once the list was stored.
 //
-// Usage: playlist_scan [ROUNDS]   (default 3; figures are medians of the rounds)
+// Usage: playlist_scan [ROUNDS [ARTISTS]]
+//   ROUNDS   rounds (default 3; figures are medians of the rounds)
+//   ARTISTS  artist folders of 100 albums of 10 tracks (default 10: 10,000 files; 100 gives
+//            100,000 files in 10,000 album folders)
 #include "app/form1.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
@@ -26,7 +29,6 @@
 
 namespace {
 
-constexpr int artistCount = 10;
 constexpr int albumsPerArtist = 100;
 constexpr int tracksPerAlbum = 10;
 
@@ -73,8 +75,8 @@ protected:
     }
 };
 
-// 1,000 album folders (10 artists of 100 albums), 10 tracks each.
-int buildTree(const QString &root)
+// Album folders of 10 tracks, 100 albums to an artist.
+int buildTree(const QString &root, int artistCount)
 {
     int files = 0;
     for (int artist = 1; artist <= artistCount; ++artist) {
@@ -96,16 +98,17 @@ int buildTree(const QString &root)
     return files;
 }
 
-// Resident memory of this process, in KiB.
-long residentKiB()
+// A memory figure of this process from /proc/self/status (VmRSS: resident now; VmHWM: the
+// most it was resident), in KiB.
+long statusKiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field)) {
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
         }
     }
     return 0;
@@ -137,10 +140,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int artistCount = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10;
 
     QTemporaryDir work;
     const QString tree = work.filePath(QStringLiteral("Music"));
-    const int files = buildTree(tree);
+    const int files = buildTree(tree, artistCount);
 
     SilentBoxes boxes;
     FixedClock clock;
@@ -168,7 +172,7 @@ int main(int argc, char **argv)
 
         form.playlist().Clear();
         QCoreApplication::processEvents();
-        const long before = residentKiB();
+        const long before = statusKiB("VmRSS:");
         counter.paints = 0;
         QElapsedTimer scanClock;
         scanClock.start();
@@ -178,9 +182,17 @@ int main(int argc, char **argv)
         listed = form.ListView1->ListItems().Count();
         // Later rounds refill memory the cleared list gave back: only the first fill counts.
         if (round == 0) {
-            firstGrowthMiB = static_cast<double>(residentKiB() - before) / 1024.0;
+            firstGrowthMiB = static_cast<double>(statusKiB("VmRSS:") - before) / 1024.0;
         }
     }
+
+    // The list is stored two seconds after the last change, as the user's would be.
+    QElapsedTimer storeWait;
+    storeWait.start();
+    while (storeWait.elapsed() < 2500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const double peakMiB = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
 
     const double scan = median(scanTimes);
     const double walk = median(findTimes);
@@ -195,6 +207,8 @@ int main(int argc, char **argv)
     out << "list repaints during the last scan: " << paints << "\n";
     out << "memory growth for the entries (first fill, resident): "
         << QString::number(firstGrowthMiB, 'f', 2) << " MiB (goal <= 10 MiB)\n";
+    out << "peak memory of the whole run, the list stored: " << QString::number(peakMiB, 'f', 1)
+        << " MiB\n";
     out << "rounds: " << rounds << " (medians)\n";
     return listed == files ? 0 : 1;
 }

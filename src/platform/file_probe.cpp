@@ -101,12 +101,10 @@ bool IsRegularFile(const QString &path)
 
 std::optional<NodeStatus> OpensAsRegularFile(int folderFd, const char *name)
 {
-    const int fd = ::openat(folderFd, name, O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    const NodeStatus status = StatusOfOpen(fd);
-    ::close(fd);
+    // One look through the links answers what an open without access would: it needs the same
+    // right to enter the folder and fails on the same dangling or looping links, and it costs
+    // one call instead of an open, a look and a close (the folder scan makes it for every file).
+    const NodeStatus status = StatusIn(folderFd, name, Links::Follow);
     if (!status.isRegularFile()) {
         return std::nullopt;
     }

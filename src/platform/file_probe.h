@@ -53,10 +53,10 @@ enum class Links { Follow, Stay };
 // an empty path, a folder, a FIFO, a device, a socket and a dangling link.
 [[nodiscard]] bool IsRegularFile(const QString &path);
 
-// The name, looked up in the folder folderFd (or as a path with AT_FDCWD), opens without
-// access (O_PATH) as an existing regular file, through any symbolic link. Nothing is read; a
-// file in a folder that can be listed but not entered does not open. Gives the file's status
-// when it opens as one.
+// The name, looked up in the folder folderFd (or as a path with AT_FDCWD), would open as an
+// existing regular file, through any symbolic link. Nothing is opened or read; a file in a
+// folder that can be listed but not entered does not count. Gives the file's status when it
+// is one.
 [[nodiscard]] std::optional<NodeStatus> OpensAsRegularFile(int folderFd, const char *name);
 
 } // namespace FileProbe
