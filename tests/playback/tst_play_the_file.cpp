@@ -72,7 +72,7 @@ private Q_SLOTS:
         }
     }
 
-    // Every window of this suite plays on the fake player: nothing builds a pipeline.
+    // Every transport of this suite plays on the fake player: nothing builds a pipeline.
     void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
     void choice_data()

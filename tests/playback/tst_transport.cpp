@@ -39,7 +39,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(standIns_.make()); }
 
-    // Every window of this suite plays on the fake player: nothing builds a pipeline.
+    // Every transport of this suite plays on the fake player: nothing builds a pipeline.
     void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
     void startWithEmptyList()
