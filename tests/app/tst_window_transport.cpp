@@ -13,6 +13,7 @@
 #include "support/transport_window.h"
 
 #include <QGroupBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTest>
@@ -55,8 +56,21 @@ private Q_SLOTS:
         w.form.ListView1->ListItems().Item(19).setSelected(true);
         w.form.transport().PlayTheFile(false, true);
         QCOMPARE(w.selected(), 20);
-        QCOMPARE(w.form.ListView1->TopIndex(), 20);
         QVERIFY(w.form.ListView1->hasFocus());
+        // What the list draws: the selection's highlight fills its top row and no other.
+        const QImage drawn = w.form.ListView1->viewport()->grab().toImage();
+        const int row = w.form.ListView1->RowHeightPixels();
+        const QColor highlight =
+            w.form.ListView1->palette().color(QPalette::Active, QPalette::Highlight);
+        // The style shades the highlight by a level or two.
+        const auto highlighted = [&](int y) {
+            const QColor c = drawn.pixelColor(2, y);
+            return qAbs(c.red() - highlight.red()) + qAbs(c.green() - highlight.green()) +
+                       qAbs(c.blue() - highlight.blue()) <=
+                   12;
+        };
+        QVERIFY(highlighted(row / 2));
+        QVERIFY(!highlighted(row + row / 2));
         QCOMPARE(w.harness.messages.texts(),
                  QStringList{QStringLiteral("File selected does not exists.")});
     }
