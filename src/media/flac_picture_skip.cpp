@@ -243,6 +243,14 @@ public:
         return bytes;
     }
 
+    // Whether the stream differs from the file at all: most files hold no pictures.
+    [[nodiscard]] bool leavesOutPictures(GstPad *upstream)
+    {
+        const std::lock_guard lock(mutex_);
+        findPicturesOnce(upstream);
+        return stream_.hasPictures();
+    }
+
     // The size of the stream, for a file of fileSize bytes.
     [[nodiscard]] quint64 sizeOf(GstPad *upstream, quint64 fileSize)
     {
@@ -281,29 +289,35 @@ void forgetRead(gpointer read)
 // read from the stream without pictures, and so drops it from going upstream as it was.
 GstPadProbeReturn readWithoutPictures(GstPad *input, GstPadProbeInfo *info, gpointer read)
 {
-    if (info->size == 0) {
-        // Nothing to read, wherever.
-        return GST_PAD_PROBE_PASS;
-    }
     GstPad *upstream = gst_pad_get_peer(input);
     if (upstream == nullptr) {
         // The read fails as unlinked.
         return GST_PAD_PROBE_PASS;
     }
-    GstBuffer *bytes = (*static_cast<SharedRead *>(read))->read(upstream, info->offset, info->size);
+    ReadWithoutPictures &stream = **static_cast<SharedRead *>(read);
+    if (info->size == 0 || !stream.leavesOutPictures(upstream)) {
+        gst_object_unref(upstream);
+        return GST_PAD_PROBE_PASS;
+    }
+    GstBuffer *bytes = stream.read(upstream, info->offset, info->size);
     gst_object_unref(upstream);
     GstBuffer *given = GST_PAD_PROBE_INFO_BUFFER(info);
     if (given != nullptr && bytes != nullptr) {
         // A reader that brings a buffer of its own has it filled.
         GstMapInfo map;
-        if (gst_buffer_map(bytes, &map, GST_MAP_READ)) {
+        const bool mapped = gst_buffer_map(bytes, &map, GST_MAP_READ);
+        if (mapped) {
             gst_buffer_set_size(given, gst_buffer_fill(given, 0, map.data, map.size));
             gst_buffer_unmap(bytes, &map);
         }
         gst_buffer_unref(bytes);
-        return GST_PAD_PROBE_DROP;
+        if (mapped) {
+            return GST_PAD_PROBE_DROP;
+        }
+        bytes = nullptr;
     }
-    // No buffer given back is the end of the stream.
+    // No buffer given back is the end of the stream. A read that upstream refused ends it too:
+    // the source reports its own failure, and a read refused while flushing goes with the flush.
     GST_PAD_PROBE_INFO_DATA(info) = bytes;
     return GST_PAD_PROBE_DROP;
 }

@@ -44,6 +44,8 @@ public:
     void markEmptied(quint64 offset, uchar *bytes, std::size_t size) const;
     // The size of the stream of a file of fileSize bytes.
     [[nodiscard]] quint64 sizeOf(quint64 fileSize) const;
+    // Whether the stream differs from the file at all.
+    [[nodiscard]] bool hasPictures() const { return !pictures_.isEmpty(); }
 
 private:
     struct Picture {
