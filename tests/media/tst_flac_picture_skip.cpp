@@ -100,6 +100,15 @@ QByteArray readWithoutPictures(const QByteArray &file, qsizetype readSize)
     return read;
 }
 
+// Pieces of every size a parser may read in, down to single bytes.
+void addPieceSizes()
+{
+    QTest::addColumn<qsizetype>("piece");
+    for (const qsizetype piece : {1, 2, 3, 4, 5, 7, 4096, 1 << 20}) {
+        QTest::addRow("pieces of %lld bytes", qint64(piece)) << piece;
+    }
+}
+
 // The bytes passed through a walk in pieces of the size given, in order.
 QByteArray passedInPieces(QByteArray bytes, qsizetype piece)
 {
@@ -359,18 +368,15 @@ void TestFlacPictureSkip::initTestCase()
 
 void TestFlacPictureSkip::pictureBodiesAreLeftOut_data()
 {
-    QTest::addColumn<qsizetype>("readSize");
-    for (const qsizetype readSize : {1, 2, 3, 4, 5, 7, 4096, 1 << 20}) {
-        QTest::addRow("reads of %lld bytes", qint64(readSize)) << readSize;
-    }
+    addPieceSizes();
 }
 
 void TestFlacPictureSkip::pictureBodiesAreLeftOut()
 {
-    QFETCH(qsizetype, readSize);
+    QFETCH(qsizetype, piece);
     const QByteArray expected = withPictureBodiesLeftOut(withPictures_);
-    QCOMPARE(readWithoutPictures(withPictures_, readSize), expected);
-    // The two pictures are empty padding now, the last one still flagged so; the sound follows.
+    QCOMPARE(readWithoutPictures(withPictures_, piece), expected);
+    // The two pictures are empty padding now, the last one still flagged so, their bodies gone.
     QList<int> types = blockTypes(withPictures_);
     types[types.size() - 2] = 1;
     types.last() = 0x81;
@@ -411,10 +417,7 @@ void TestFlacPictureSkip::damagedOrForeignStreamsAreReadAsTheyAre()
 
 void TestFlacPictureSkip::picturesBecomePadding_data()
 {
-    QTest::addColumn<qsizetype>("piece");
-    for (const qsizetype piece : {1, 2, 3, 4, 5, 7, 4096, 1 << 20}) {
-        QTest::addRow("pieces of %lld bytes", qint64(piece)) << piece;
-    }
+    addPieceSizes();
 }
 
 void TestFlacPictureSkip::picturesBecomePadding()
