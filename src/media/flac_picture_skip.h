@@ -32,7 +32,6 @@ public:
     struct Piece {
         quint64 fileOffset = 0;
         quint64 size = 0;
-        bool operator==(const Piece &) const = default;
     };
     // The runs of the file that make up the size bytes of the stream from offset, in order.
     [[nodiscard]] QList<Piece> piecesOf(quint64 offset, quint64 size) const;
