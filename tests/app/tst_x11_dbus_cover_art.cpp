@@ -28,12 +28,12 @@ const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brisvane");
 const QByteArray windowTitle = "Brisvane Software";
 constexpr int answeredWithinMs = 10000;
 // The longest the window may take to answer its window manager's ping while a file with huge
-// pictures is loaded: well within the window manager's patience (it offers to kill a window
-// after about five seconds), with room for a busy machine. The preroll of a file reads its
-// metadata while the window waits (bounded at 3 s by the player); with the pictures given to
-// the parser as padding, 105 MiB of them cost 0.6 s to 1.2 s here, against 1.9 s and more
-// when the parser took every picture in.
-constexpr int pingAnsweredWithinMs = 2000;
+// pictures is loaded. The window waits for the preroll of the file, which reads its metadata;
+// the parser reads none of a picture's bytes, so 105 MiB of pictures take no longer than a file
+// of a few kilobytes (120 ms to 200 ms for either here, on a busy machine), where reading them
+// through took 0.8 s to 1.5 s. The bound leaves room for a busier machine and is still well
+// below what a user sees as a stall.
+constexpr int pingAnsweredWithinMs = 400;
 
 bool playerOnTheBus()
 {

@@ -1,6 +1,8 @@
-// The FLAC parser is not given the pictures of a file: their blocks become padding on the way,
-// in FLAC files made here, fed in pieces of every size as a parser reads them, and through a
-// real playbin.
+// The FLAC parser is not given the pictures of a file, in FLAC files made here: read at will,
+// the stream leaves their bodies out and their headers tell of empty padding, read in pieces of
+// every size; pushed, their blocks become padding on the way; and through a real playbin, which
+// reads none of a picture's bytes from the file and still plays, seeks and tells the duration
+// as for the same sound without pictures.
 #include "media/flac_picture_skip.h"
 
 #include "support/flac_fixture.h"
@@ -8,7 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
+#include <mutex>
 
 using flac_fixture::pictureBlock;
 
@@ -20,20 +25,88 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The types (with the last-block flag) of the file's metadata blocks, in order.
-QList<int> blockTypes(const QByteArray &file)
+// Where the headers of the file's metadata blocks lie, in order.
+QList<qsizetype> headerOffsets(const QByteArray &file)
 {
-    QList<int> types;
+    QList<qsizetype> offsets;
     qsizetype at = 4;
     while (at + 4 <= file.size()) {
         const auto *header = reinterpret_cast<const uchar *>(file.constData() + at);
-        types.append(header[0]);
+        offsets.append(at);
         at += 4 + ((qsizetype(header[1]) << 16) | (qsizetype(header[2]) << 8) | header[3]);
         if ((header[0] & 0x80) != 0) {
             break;
         }
     }
+    return offsets;
+}
+
+// The types (with the last-block flag) of the file's metadata blocks, in order.
+QList<int> blockTypes(const QByteArray &file)
+{
+    QList<int> types;
+    for (const qsizetype at : headerOffsets(file)) {
+        types.append(uchar(file.at(at)));
+    }
     return types;
+}
+
+// The file as the parser is to read it at will: each picture block's body left out and its
+// header made that of an empty padding block. The walk ends at the last block, at a block of the
+// invalid type, and where the file ends.
+QByteArray withPictureBodiesLeftOut(const QByteArray &file)
+{
+    if (!file.startsWith("fLaC")) {
+        return file;
+    }
+    QByteArray stream = file.left(4);
+    qsizetype at = 4;
+    while (at + 4 <= file.size()) {
+        const auto *header = reinterpret_cast<const uchar *>(file.constData() + at);
+        const qsizetype length =
+            (qsizetype(header[1]) << 16) | (qsizetype(header[2]) << 8) | header[3];
+        const bool last = (header[0] & 0x80) != 0;
+        if ((header[0] & 0x7f) == 6) {
+            stream.append(char(last ? 0x81 : 0x01)).append(3, '\0');
+        } else {
+            stream.append(file.mid(at, 4 + length));
+        }
+        at += 4 + length;
+        if (last || (header[0] & 0x7f) == 127) {
+            break;
+        }
+    }
+    return stream + file.mid(at);
+}
+
+// The stream without pictures of the file, read through piecesOf in reads of the size given.
+QByteArray readWithoutPictures(const QByteArray &file, qsizetype readSize)
+{
+    FlacWithoutPictures stream;
+    stream.findPictures([&file](quint64 offset, quint32 size) {
+        return file.mid(qsizetype(offset), qsizetype(size));
+    });
+    const auto streamSize = qsizetype(stream.sizeOf(quint64(file.size())));
+    QByteArray read;
+    for (qsizetype at = 0; at < streamSize; at += readSize) {
+        QByteArray bytes;
+        for (const auto &piece : stream.piecesOf(quint64(at), quint64(readSize))) {
+            bytes += file.mid(qsizetype(piece.fileOffset), qsizetype(piece.size));
+        }
+        stream.markEmptied(quint64(at), reinterpret_cast<uchar *>(bytes.data()),
+                           std::size_t(bytes.size()));
+        read += bytes;
+    }
+    return read;
+}
+
+// Pieces of every size a parser may read in, down to single bytes.
+void addPieceSizes()
+{
+    QTest::addColumn<qsizetype>("piece");
+    for (const qsizetype piece : {1, 2, 3, 4, 5, 7, 4096, 1 << 20}) {
+        QTest::addRow("pieces of %lld bytes", qint64(piece)) << piece;
+    }
 }
 
 // The bytes passed through a walk in pieces of the size given, in order.
@@ -94,6 +167,149 @@ Preroll prerollOf(const QString &path, bool skipping)
     return result;
 }
 
+// A playbin on the file, its pictures skipped, that decodes as fast as it can; it counts the
+// bytes its source reads from the file and the sound frames that reach the sink.
+class FastPlay {
+public:
+    explicit FastPlay(const QString &path)
+    {
+        const QByteArray uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(sink, "sync", FALSE, nullptr);
+        g_object_set(playbin_, "uri", uri.constData(), "audio-sink", sink, nullptr);
+        SkipFlacPicturesIn(playbin_);
+        g_signal_connect(playbin_, "source-setup", G_CALLBACK(&FastPlay::onSourceSetup), this);
+        g_signal_connect(playbin_, "element-setup", G_CALLBACK(&FastPlay::onElementSetup), this);
+        GstPad *input = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(
+            input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            &FastPlay::onSound, this, nullptr);
+        gst_object_unref(input);
+    }
+    ~FastPlay()
+    {
+        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_object_unref(bus_);
+        gst_object_unref(playbin_);
+    }
+    FastPlay(const FastPlay &) = delete;
+    FastPlay &operator=(const FastPlay &) = delete;
+
+    [[nodiscard]] bool preroll()
+    {
+        gst_element_set_state(playbin_, GST_STATE_PAUSED);
+        return waitFor(GST_MESSAGE_ASYNC_DONE);
+    }
+    [[nodiscard]] gint64 durationNs() const
+    {
+        gint64 duration = -1;
+        return gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ? duration : -1;
+    }
+    [[nodiscard]] gint64 positionNs() const
+    {
+        gint64 position = -1;
+        return gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ? position : -1;
+    }
+    // A flushing, accurate seek of the prerolled pipeline; the sound counted begins there.
+    [[nodiscard]] bool seek(gint64 positionNs)
+    {
+        return gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
+                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                       positionNs) &&
+               waitFor(GST_MESSAGE_ASYNC_DONE);
+    }
+    // The sound frames from the preroll (or the last seek) to the end of the stream; -1 when
+    // the end never came.
+    [[nodiscard]] qint64 playToEnd()
+    {
+        gst_element_set_state(playbin_, GST_STATE_PLAYING);
+        if (!waitFor(GST_MESSAGE_EOS)) {
+            return -1;
+        }
+        const std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    [[nodiscard]] quint64 bytesRead() const
+    {
+        const std::lock_guard lock(mutex_);
+        return bytesRead_;
+    }
+    // The size in bytes of the stream as the FLAC parser is told it; -1 when unknown.
+    [[nodiscard]] gint64 streamSizeToldToTheParser() const
+    {
+        gint64 size = -1;
+        if (parser_ != nullptr) {
+            GstPad *input = gst_element_get_static_pad(parser_, "sink");
+            if (!gst_pad_peer_query_duration(input, GST_FORMAT_BYTES, &size)) {
+                size = -1;
+            }
+            gst_object_unref(input);
+        }
+        return size;
+    }
+
+private:
+    bool waitFor(GstMessageType wanted)
+    {
+        while (GstMessage *message = gst_bus_timed_pop_filtered(
+                   bus_, 10 * GST_SECOND, GstMessageType(wanted | GST_MESSAGE_ERROR))) {
+            const bool found = GST_MESSAGE_TYPE(message) == wanted;
+            gst_message_unref(message);
+            return found;
+        }
+        return false;
+    }
+
+    static void onElementSetup(GstElement *, GstElement *element, FastPlay *play)
+    {
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), "flacparse") == 0) {
+            play->parser_ = element;
+        }
+    }
+    static void onSourceSetup(GstElement *, GstElement *source, FastPlay *play)
+    {
+        GstPad *output = gst_element_get_static_pad(source, "src");
+        gst_pad_add_probe(output, GST_PAD_PROBE_TYPE_BUFFER, &FastPlay::onFileRead, play, nullptr);
+        gst_object_unref(output);
+    }
+    static GstPadProbeReturn onFileRead(GstPad *, GstPadProbeInfo *info, gpointer play)
+    {
+        auto *self = static_cast<FastPlay *>(play);
+        const std::lock_guard lock(self->mutex_);
+        self->bytesRead_ += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    }
+    static GstPadProbeReturn onSound(GstPad *input, GstPadProbeInfo *info, gpointer play)
+    {
+        auto *self = static_cast<FastPlay *>(play);
+        const std::lock_guard lock(self->mutex_);
+        if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) == 0) {
+            self->frames_ = 0;
+            return GST_PAD_PROBE_OK;
+        }
+        GstCaps *caps = gst_pad_get_current_caps(input);
+        GstAudioInfo format;
+        if (caps != nullptr && gst_audio_info_from_caps(&format, caps) &&
+            GST_AUDIO_INFO_BPF(&format) > 0) {
+            self->frames_ += qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)) /
+                                    GST_AUDIO_INFO_BPF(&format));
+        }
+        if (caps != nullptr) {
+            gst_caps_unref(caps);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstElement *playbin_ = gst_element_factory_make("playbin", nullptr);
+    GstBus *bus_ = gst_element_get_bus(playbin_);
+    // Owned by the pipeline.
+    GstElement *parser_ = nullptr;
+    mutable std::mutex mutex_;
+    quint64 bytesRead_ = 0;
+    qint64 frames_ = 0;
+};
+
 } // namespace
 
 class TestFlacPictureSkip : public QObject {
@@ -101,16 +317,26 @@ class TestFlacPictureSkip : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void pictureBodiesAreLeftOut_data();
+    void pictureBodiesAreLeftOut();
+    void damagedOrForeignStreamsAreReadAsTheyAre_data();
+    void damagedOrForeignStreamsAreReadAsTheyAre();
     void picturesBecomePadding_data();
     void picturesBecomePadding();
     void aRangeReadAgainIsChangedAgain();
     void notFlacOrAGapIsLeftAlone();
     void theParserSeesNoPicture();
+    void noPictureIsReadFromTheFile();
+    void playsSeeksAndTellsTheDurationAsWithoutPictures();
 
 private:
     QTemporaryDir folder_;
     QByteArray withPictures_;
     QString withPicturesPath_;
+    // The same sound with 12 MiB of pictures, and without any.
+    QString largePicturesPath_;
+    QString noPicturesPath_;
+    static constexpr qsizetype largePictureBytes = 4 * 1024 * 1024;
 };
 
 void TestFlacPictureSkip::initTestCase()
@@ -129,14 +355,69 @@ void TestFlacPictureSkip::initTestCase()
     QCOMPARE(types.constFirst() & 0x7f, 0);
     QCOMPARE(types.at(types.size() - 2), 6);
     QCOMPARE(types.constLast(), 0x86);
+
+    const flac_fixture::Tone tone{.durationMs = 2000};
+    largePicturesPath_ = folder_.filePath(QStringLiteral("large.flac"));
+    const QByteArray large =
+        pictureBlock({.type = 0, .data = QByteArray(largePictureBytes, '\x7f')});
+    QVERIFY(flac_fixture::makeFlacWithPictures(
+        largePicturesPath_, {large, large, pictureBlock({.type = 3, .data = png}), large}, tone));
+    noPicturesPath_ = folder_.filePath(QStringLiteral("plain.flac"));
+    QVERIFY(flac_fixture::makeFlac(noPicturesPath_, tone));
+}
+
+void TestFlacPictureSkip::pictureBodiesAreLeftOut_data()
+{
+    addPieceSizes();
+}
+
+void TestFlacPictureSkip::pictureBodiesAreLeftOut()
+{
+    QFETCH(qsizetype, piece);
+    const QByteArray expected = withPictureBodiesLeftOut(withPictures_);
+    QCOMPARE(readWithoutPictures(withPictures_, piece), expected);
+    // The two pictures are empty padding now, the last one still flagged so, their bodies gone.
+    QList<int> types = blockTypes(withPictures_);
+    types[types.size() - 2] = 1;
+    types.last() = 0x81;
+    QCOMPARE(blockTypes(expected), types);
+    QVERIFY(expected.size() < withPictures_.size() - 2 * flac_fixture::pngImage({40, 30}).size());
+}
+
+void TestFlacPictureSkip::damagedOrForeignStreamsAreReadAsTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+
+    QByteArray other = withPictures_;
+    other[0] = 'X';
+    QTest::newRow("not FLAC") << other << other;
+
+    // The last picture runs past the end of the file: its header is all that is left of it.
+    const qsizetype lastHeader = headerOffsets(withPictures_).constLast();
+    const QByteArray cut = withPictures_.left(lastHeader + 4 + 10);
+    QByteArray cutStream = withPictureBodiesLeftOut(withPictures_);
+    cutStream.truncate(cutStream.indexOf("\x81\0\0\0") + 4);
+    QTest::newRow("a picture cut off by the end of the file") << cut << cutStream;
+
+    // A block of the invalid type ends the walk: what follows is the parser's to judge.
+    QByteArray invalid = withPictures_;
+    invalid[headerOffsets(withPictures_).at(blockTypes(withPictures_).size() - 2)] = char(127);
+    QTest::newRow("the invalid type in place of the first picture") << invalid << invalid;
+}
+
+void TestFlacPictureSkip::damagedOrForeignStreamsAreReadAsTheyAre()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    for (const qsizetype readSize : {1, 5, 4096}) {
+        QCOMPARE(readWithoutPictures(file, readSize), expected);
+    }
 }
 
 void TestFlacPictureSkip::picturesBecomePadding_data()
 {
-    QTest::addColumn<qsizetype>("piece");
-    for (const qsizetype piece : {1, 2, 3, 4, 5, 7, 4096, 1 << 20}) {
-        QTest::addRow("pieces of %lld bytes", qint64(piece)) << piece;
-    }
+    addPieceSizes();
 }
 
 void TestFlacPictureSkip::picturesBecomePadding()
@@ -196,6 +477,45 @@ void TestFlacPictureSkip::theParserSeesNoPicture()
     const Preroll skipping = prerollOf(withPicturesPath_, true);
     QVERIFY(skipping.prerolled);
     QVERIFY(!skipping.imageTold);
+}
+
+void TestFlacPictureSkip::noPictureIsReadFromTheFile()
+{
+    FastPlay play(largePicturesPath_);
+    QVERIFY(play.preroll());
+    // The pictures hold 12 MiB; what is read is the metadata, the start of the sound and what
+    // the type finder looks at.
+    QVERIFY2(play.bytesRead() < quint64(largePictureBytes),
+             qPrintable(QStringLiteral("%1 bytes read").arg(play.bytesRead())));
+    // The parser is told the size of the stream it reads, not of the file.
+    QCOMPARE(play.streamSizeToldToTheParser(),
+             gint64(withPictureBodiesLeftOut(readAll(largePicturesPath_)).size()));
+}
+
+void TestFlacPictureSkip::playsSeeksAndTellsTheDurationAsWithoutPictures()
+{
+    FastPlay plain(noPicturesPath_);
+    FastPlay pictures(largePicturesPath_);
+    QVERIFY(plain.preroll());
+    QVERIFY(pictures.preroll());
+    QCOMPARE(pictures.durationNs(), plain.durationNs());
+    QCOMPARE(pictures.durationNs(), 2 * GST_SECOND);
+    QCOMPARE(pictures.positionNs(), 0);
+    // From the start, every sound frame of the file.
+    const qint64 allFrames = plain.playToEnd();
+    QVERIFY(allFrames > 0);
+    QCOMPARE(pictures.playToEnd(), allFrames);
+
+    FastPlay plainSeeking(noPicturesPath_);
+    FastPlay picturesSeeking(largePicturesPath_);
+    QVERIFY(plainSeeking.preroll());
+    QVERIFY(picturesSeeking.preroll());
+    QVERIFY(plainSeeking.seek(1500 * GST_MSECOND));
+    QVERIFY(picturesSeeking.seek(1500 * GST_MSECOND));
+    QCOMPARE(picturesSeeking.positionNs(), plainSeeking.positionNs());
+    const qint64 framesFromSeek = plainSeeking.playToEnd();
+    QVERIFY(framesFromSeek > 0 && framesFromSeek < allFrames / 2);
+    QCOMPARE(picturesSeeking.playToEnd(), framesFromSeek);
 }
 
 QTEST_GUILESS_MAIN(TestFlacPictureSkip)
