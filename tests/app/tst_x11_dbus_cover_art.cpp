@@ -2,7 +2,6 @@
 // reads them (playerctl on a private session bus) from the real program on the virtual
 // desktop, for FLAC files made here: a picture embedded, one beside the file, none, and
 // pictures that are huge or damaged, which must not stall the window or the sound.
-#include "app/settings_store.h"
 #include "support/flac_fixture.h"
 #include "support/playerctl.h"
 #include "support/program_run.h"
@@ -87,17 +86,11 @@ private:
     std::uint32_t startPlayer(QProcess &program, X11OtherClient &x11, const QString &configHome,
                               const QStringList &list)
     {
-        {
-            SettingsStore settings(ProgramSettingsPath(configHome));
-            settings.writeList(list);
-            settings.write(keys::option1, QStringLiteral("0"));
-            settings.write(keys::option2, QStringLiteral("1"));
-        }
+        StoreListPlayedInOrder(configHome, list);
         ProgramRun run = X11ProgramRun(configHome);
         run.onTheTestsBus = true;
         run.environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
-        run.environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                               QStringLiteral("unix:path=/nonexistent/no-system-bus"));
+        WithoutSystemBus(run);
         StartProgram(program, run);
         std::uint32_t window = 0;
         const auto shown = [&] {

@@ -2,7 +2,6 @@
 // with a fake Inhibit portal of the suite's own on that bus, driven as the desktop's media
 // controls drive it (playerctl). What counts is what the portal is asked: one inhibition while
 // a track plays, let go after a pause, a stop and the program's end.
-#include "app/settings_store.h"
 #include "support/fake_inhibit_portal.h"
 #include "support/flac_fixture.h"
 #include "support/mpris_flood.h"
@@ -52,17 +51,11 @@ private:
     // is not there to be asked); waits until the desktop's controls reach it.
     bool startPlayer(QProcess &program, const QString &configHome, bool captureErrors = false)
     {
-        {
-            SettingsStore settings(ProgramSettingsPath(configHome));
-            settings.writeList(tracks_);
-            settings.write(keys::option1, QStringLiteral("0"));
-            settings.write(keys::option2, QStringLiteral("1"));
-        }
+        StoreListPlayedInOrder(configHome, tracks_);
         ProgramRun run = X11ProgramRun(configHome);
         run.onTheTestsBus = true;
         run.captureErrors = captureErrors;
-        run.environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                               QStringLiteral("unix:path=/nonexistent/no-system-bus"));
+        WithoutSystemBus(run);
         StartProgram(program, run);
         return program.waitForStarted(answeredWithinMs) && PlayerAnswersWithin(answeredWithinMs);
     }

@@ -225,14 +225,9 @@ private:
     bool startPlayer(QProcess &program, const QString &configHome, const QStringList &list,
                      const QStringList &arguments = {}, bool captureErrors = false)
     {
-        const QString settingsPath = ProgramSettingsPath(configHome);
-        {
-            SettingsStore settings(settingsPath);
-            settings.writeList(list);
-            settings.write(keys::option1, QStringLiteral("0"));
-            settings.write(keys::option2, QStringLiteral("1"));
-            settings.write(keys::volumeLevel, QStringLiteral("80"));
-        }
+        StoreListPlayedInOrder(configHome, list);
+        SettingsStore(ProgramSettingsPath(configHome))
+            .write(keys::volumeLevel, QStringLiteral("80"));
         ProgramRun run = X11ProgramRun(configHome);
         run.onTheTestsBus = true;
         run.arguments = arguments;

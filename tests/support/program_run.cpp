@@ -1,5 +1,7 @@
 #include "support/program_run.h"
 
+#include "app/settings_store.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -53,6 +55,20 @@ QString BuiltProgramFolder()
 QString ProgramSettingsPath(const QString &configHome)
 {
     return QDir(configHome).filePath(QStringLiteral("Quennet.ini"));
+}
+
+void StoreListPlayedInOrder(const QString &configHome, const QStringList &list)
+{
+    SettingsStore settings(ProgramSettingsPath(configHome));
+    settings.writeList(list);
+    settings.write(keys::option1, QStringLiteral("0"));
+    settings.write(keys::option2, QStringLiteral("1"));
+}
+
+void WithoutSystemBus(ProgramRun &run)
+{
+    run.environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/no-system-bus"));
 }
 
 BareXServer::BareXServer(const QString &screen)

@@ -45,6 +45,14 @@ void StartProgram(QProcess &program, const ProgramRun &run);
 // The settings file of a program started with the configuration folder.
 [[nodiscard]] QString ProgramSettingsPath(const QString &configHome);
 
+// Stores the list for a program started with the configuration folder, to be played in list
+// order.
+void StoreListPlayedInOrder(const QString &configHome, const QStringList &list);
+
+// Gives the run an address where no system bus answers: nothing the program asks of the
+// system's services (logind) reaches the machine's own.
+void WithoutSystemBus(ProgramRun &run);
+
 // A private X server (Xvfb) without a window manager, on a display number of its own, for as
 // long as the object lives.
 class BareXServer {
