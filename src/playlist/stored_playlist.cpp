@@ -1,5 +1,6 @@
 #include "playlist/stored_playlist.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <algorithm>
 
@@ -21,11 +22,14 @@ QString JoinStoredPlaylist(const QStringList &entries)
 StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 {
     static const QByteArray separator = storedPlaylistSeparator.toUtf8();
+    // Its skip table made once: a search of its own for each of a long list's separators would
+    // make the table again every time, which costs more than the search.
+    static const QByteArrayMatcher separatorMatcher(separator);
     StoredPlaylistEntries read;
     qsizetype position = 0;
     qsizetype start = 0;
     while (start <= stored.size()) {
-        qsizetype end = stored.indexOf(separator, start);
+        qsizetype end = separatorMatcher.indexIn(stored, start);
         if (end < 0) {
             end = stored.size();
         }
