@@ -8,7 +8,8 @@
 # disturbed than the clock when other work shares the machine.
 #
 # Cases: xmessage (the baseline); an empty window of our toolkit (bench/startup_floor.cpp), the
-# least any window of the player can cost; the player's very first start (no settings yet, so
+# least any window of the player can cost, and the same window with one line of text (the fonts
+# that any first frame with text needs); the player's very first start (no settings yet, so
 # it also records the sample files); the player with an empty stored list; the player with a
 # stored list of 30,000 entries and with one of 100,000. Each player run gets a fresh settings folder
 # (XDG_CONFIG_HOME) holding the settings that a previous run left. The cases alternate, run
@@ -92,6 +93,10 @@ run_case() {
     title=(--name "Toolkit floor")
     command=("$build/bench/startup_floor")
     ;;
+  floortext)
+    title=(--name "Toolkit floor with text")
+    command=("$build/bench/startup_floor" --text)
+    ;;
   esac
   local line
   line=$(XDG_CONFIG_HOME="$config" "$watch" --close --timeout 60 "${title[@]}" -- \
@@ -110,7 +115,7 @@ run_case() {
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
 declare -A results
-cases=(xmessage floor first empty full full100k)
+cases=(xmessage floor floortext first empty full full100k)
 # One untimed round first: it fills the file cache and the font caches.
 for c in "${cases[@]}"; do run_case "$c" >/dev/null; done
 for ((i = 1; i <= runs; i++)); do
@@ -129,6 +134,7 @@ base_shown=$(column_of xmessage 1)
 floor_shown=$(column_of floor 1)
 
 declare -A label=([xmessage]="xmessage (baseline)" [floor]="toolkit floor (empty window)"
+  [floortext]="toolkit floor, a line of text"
   [first]="player, first start" [empty]="player, empty list"
   [full]="player, 30000 entries" [full100k]="player, 100000 entries")
 declare -A ratio_goal=([empty]=2 [full]=3 [full100k]=3)
@@ -152,7 +158,7 @@ for c in "${cases[@]}"; do
     printf 'start, %s: %s\t%s\n' "${label[$c]}" "shown ms" "$shown" "${label[$c]}" "shown / xmessage" \
       "$ratio" "${label[$c]}" "peak MiB" "$peak_mib" "${label[$c]}" "cpu ms" "$cpu" \
       >>"$BRISVANE_BENCH_FIGURES"
-    if [ "$c" = empty ]; then
+    if [ "$c" = empty ] || [ "$c" = floortext ]; then
       printf 'start, %s: %s\t%s\n' "${label[$c]}" "shown / toolkit floor" "$over_floor" \
         >>"$BRISVANE_BENCH_FIGURES"
     fi
