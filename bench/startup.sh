@@ -8,9 +8,10 @@
 # disturbed than the clock when other work shares the machine.
 #
 # Cases: xmessage (the baseline); an empty window of our toolkit (bench/startup_floor.cpp), the
-# least any window of the player can cost; the player's very first start (no settings yet, so
+# least any window of the player can cost, and the same window with one line of text (the fonts
+# that any first frame with text needs); the player's very first start (no settings yet, so
 # it also records the sample files); the player with an empty stored list; the player with a
-# stored list of 30,000 entries. Each player run gets a fresh settings folder
+# stored list of 30,000 entries and with one of 100,000. Each player run gets a fresh settings folder
 # (XDG_CONFIG_HOME) holding the settings that a previous run left. The cases alternate, run
 # after run, in an order that turns by one case each round; the figures are medians.
 #
@@ -27,7 +28,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 runs=${2:-7}
-entries=30000
 
 if [ -z "${BRISVANE_BENCH_BUILT:-}" ]; then
   cmake -S "$root" -B "$build" -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF \
@@ -45,8 +45,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The settings a previous run of the player leaves behind: one run from no settings at all,
-# closed at once, writes every key (the list empty). For the 30,000-entry case the list is put
-# in place of the empty one in that settings file (the entries joined by the separator, each
+# closed at once, writes every key (the list empty). For a case with a stored list the list is
+# put in place of the empty one in that settings file (the entries joined by the separator, each
 # followed by it, as the player stores them), and the player runs once more on it, so that it
 # leaves its settings folder as it keeps it from run to run.
 prepare_settings() {
@@ -54,21 +54,25 @@ prepare_settings() {
     "$program" >/dev/null 2>&1 || { echo "the player did not start and close" >&2; exit 1; }
   [ -f "$1/Quennet.ini" ] || { echo "the player wrote no settings file" >&2; exit 1; }
 }
+settings_with_entries() { # FOLDER ENTRIES
+  mkdir -p "$1"
+  awk -v n="$2" '
+    /^Files=/ { next }
+    { print }
+    /^\[Brisvane%20Software\]$/ {
+      printf "Files=\"";
+      for (i = 1; i <= n; i++)
+        printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
+          i % 200, i % 17, i % 12 + 1, i;
+      printf "\"\n";
+    }' "$empty_settings/Quennet.ini" >"$1/Quennet.ini"
+  prepare_settings "$1"
+}
 empty_settings="$work/settings-empty"
-full_settings="$work/settings-$entries"
-mkdir -p "$empty_settings" "$full_settings"
+mkdir -p "$empty_settings"
 prepare_settings "$empty_settings"
-awk -v n="$entries" '
-  /^Files=/ { next }
-  { print }
-  /^\[Brisvane%20Software\]$/ {
-    printf "Files=\"";
-    for (i = 1; i <= n; i++)
-      printf "/home/listener/Music/Artist %03d/Album %02d/%02d - Track %05d.flac||MySeparator12||",
-        i % 200, i % 17, i % 12 + 1, i;
-    printf "\"\n";
-  }' "$empty_settings/Quennet.ini" >"$full_settings/Quennet.ini"
-prepare_settings "$full_settings"
+settings_with_entries "$work/settings-30000" 30000
+settings_with_entries "$work/settings-100000" 100000
 
 # One measured run. Prints: shown_ms close_ms peak_kib cpu_ms
 run_case() {
@@ -83,10 +87,15 @@ run_case() {
   # The player's settings file (INI format) in the user's configuration folder; the first
   # start has none.
   empty) cp -a "$empty_settings/." "$config/" ;;
-  full) cp -a "$full_settings/." "$config/" ;;
+  full) cp -a "$work/settings-30000/." "$config/" ;;
+  full100k) cp -a "$work/settings-100000/." "$config/" ;;
   floor)
     title=(--name "Toolkit floor")
     command=("$build/bench/startup_floor")
+    ;;
+  floortext)
+    title=(--name "Toolkit floor with text")
+    command=("$build/bench/startup_floor" --text)
     ;;
   esac
   local line
@@ -106,7 +115,7 @@ run_case() {
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
 declare -A results
-cases=(xmessage floor first empty full)
+cases=(xmessage floor floortext first empty full full100k)
 # One untimed round first: it fills the file cache and the font caches.
 for c in "${cases[@]}"; do run_case "$c" >/dev/null; done
 for ((i = 1; i <= runs; i++)); do
@@ -122,33 +131,48 @@ done
 
 column_of() { awk -v k="$2" 'NF { print $k }' <<<"${results[$1]}" | median; }
 base_shown=$(column_of xmessage 1)
+floor_shown=$(column_of floor 1)
 
-echo "Start-up benchmark: $runs runs per case, medians, display $DISPLAY"
-printf '%-30s %10s %7s %10s %10s %9s\n' case "shown ms" ratio "close ms" "peak MiB" "cpu ms"
 declare -A label=([xmessage]="xmessage (baseline)" [floor]="toolkit floor (empty window)"
+  [floortext]="toolkit floor, a line of text"
   [first]="player, first start" [empty]="player, empty list"
-  [full]="player, $entries entries")
-declare -A ratio_goal=([empty]=2 [full]=3)
-declare -A memory_goal=([empty]=60 [full]=80)
+  [full]="player, 30000 entries" [full100k]="player, 100000 entries")
+declare -A ratio_goal=([empty]=2 [full]=3 [full100k]=3)
+declare -A memory_goal=([empty]=60 [full]=80 [full100k]=60)
+# The empty start against the toolkit's own floor: what the player adds to an empty window.
+floor_goal=1.2
 verdicts=()
+echo "Start-up benchmark: $runs runs per case, medians, display $DISPLAY"
+printf '%-30s %10s %7s %7s %10s %10s %9s\n' case "shown ms" ratio "/floor" "close ms" \
+  "peak MiB" "cpu ms"
 for c in "${cases[@]}"; do
   shown=$(column_of "$c" 1)
   close=$(column_of "$c" 2)
   peak_mib=$(awk -v k="$(column_of "$c" 3)" 'BEGIN { printf "%.1f", k / 1024 }')
   cpu=$(column_of "$c" 4)
   ratio=$(awk -v a="$shown" -v b="$base_shown" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-30s %10s %7s %10s %10s %9s\n' "${label[$c]}" "$shown" "$ratio" "$close" \
-    "$peak_mib" "$cpu"
+  over_floor=$(awk -v a="$shown" -v b="$floor_shown" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-30s %10s %7s %7s %10s %10s %9s\n' "${label[$c]}" "$shown" "$ratio" "$over_floor" \
+    "$close" "$peak_mib" "$cpu"
   if [ -n "${BRISVANE_BENCH_FIGURES:-}" ]; then
     printf 'start, %s: %s\t%s\n' "${label[$c]}" "shown ms" "$shown" "${label[$c]}" "shown / xmessage" \
       "$ratio" "${label[$c]}" "peak MiB" "$peak_mib" "${label[$c]}" "cpu ms" "$cpu" \
       >>"$BRISVANE_BENCH_FIGURES"
+    if [ "$c" = empty ] || [ "$c" = floortext ]; then
+      printf 'start, %s: %s\t%s\n' "${label[$c]}" "shown / toolkit floor" "$over_floor" \
+        >>"$BRISVANE_BENCH_FIGURES"
+    fi
   fi
-  if [ "$c" = empty ] || [ "$c" = full ]; then
+  if [ -n "${ratio_goal[$c]:-}" ]; then
     verdicts+=("$(awk -v r="$ratio" -v rg="${ratio_goal[$c]}" -v m="$peak_mib" \
       -v mg="${memory_goal[$c]}" -v name="${label[$c]}" 'BEGIN {
         printf "%s: shown in %.2fx the baseline (goal <= %dx: %s), peak %.1f MiB (goal <= %d MiB: %s)",
           name, r, rg, (r <= rg ? "met" : "MISSED"), m, mg, (m <= mg ? "met" : "MISSED") }')")
+  fi
+  if [ "$c" = empty ]; then
+    verdicts+=("$(awk -v r="$over_floor" -v g="$floor_goal" -v name="${label[$c]}" 'BEGIN {
+        printf "%s: shown in %.2fx the toolkit floor (goal <= %.1fx: %s)",
+          name, r, g, (r <= g ? "met" : "MISSED") }')")
   fi
 done
 printf '%s\n' "${verdicts[@]}"

@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "playlist/playlist_store.h"
 
-#include <QHash>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -14,16 +13,6 @@ namespace {
 // A change to the list is stored this long after it, so that a crash or a power cut loses at
 // most these seconds of changes, and a burst of changes costs one write.
 constexpr int storeDelayMs = 2000;
-
-// What the stored list holds, told by its entries: taken without joining them into the text
-// that the store keeps, which for a long list costs as much as writing it.
-std::pair<qsizetype, size_t> markOf(const QStringList &entries)
-{
-    return {entries.size(), qHashRange(entries.cbegin(), entries.cend())};
-}
-
-// The mark of a store that holds no list this program could show: any list differs from it.
-constexpr std::pair<qsizetype, size_t> unlikeAnyList{-1, 0};
 
 } // namespace
 
@@ -179,26 +168,32 @@ StoredPlaylistEntries Playlist::ReadStored()
 
 void Playlist::MarkStored()
 {
-    storedMark_ = markOf(Texts());
+    storedMark_ = StoredMark{Texts()};
     storeTimer_->stop();
 }
 
 void Playlist::MarkStoreUnlikeAnyList()
 {
-    storedMark_ = unlikeAnyList;
+    storedMark_ = StoredMark{{}, true};
     storeTimer_->stop();
+}
+
+// Entries shared with the list compare equal at once; a changed list is told entry by entry.
+bool Playlist::matchesStoredMark() const
+{
+    return storedMark_ && !storedMark_->unlikeAnyList && storedMark_->entries == Texts();
 }
 
 // The store without a list value gets one, the empty list included.
 bool Playlist::DiffersFromStore() const
 {
-    return !storedMark_ || *storedMark_ != markOf(Texts()) || !store_.containsList();
+    return !matchesStoredMark() || !store_.containsList();
 }
 
 void Playlist::WriteToStore()
 {
     store_.writeList(Texts());
-    storedMark_ = markOf(Texts());
+    storedMark_ = StoredMark{Texts()};
 }
 
 void Playlist::WriteChanged()
@@ -206,15 +201,10 @@ void Playlist::WriteChanged()
     storeTimer_->stop();
     // Until the start-up has rebuilt the list from the store, the store is the list: an ending
     // that comes before must not write the still empty list over it.
-    if (!storedMark_) {
+    if (!storedMark_ || matchesStoredMark()) {
         return;
     }
-    const Mark mark = markOf(Texts());
-    if (*storedMark_ == mark) {
-        return;
-    }
-    store_.writeList(Texts());
-    storedMark_ = mark;
+    WriteToStore();
 }
 
 bool Playlist::StoreIfChanged()

@@ -101,7 +101,14 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
-    using Mark = std::pair<qsizetype, size_t>;
+    // What the store last held: its entries, which share the list's own until the list changes
+    // (telling an unchanged list from the store then costs nothing, however long it is), or a
+    // store that holds nothing this program could show.
+    struct StoredMark {
+        QStringList entries;
+        bool unlikeAnyList = false;
+    };
+    [[nodiscard]] bool matchesStoredMark() const;
     void checkIndex(int index) const;
     void selectFirstIfFilledFromEmpty(int countBefore);
     void WriteChanged();
@@ -115,7 +122,8 @@ private:
     bool editing_ = false;
     QTimer *storeTimer_ = nullptr;
     bool storingAfterChanges_ = true;
-    // The length and hash of the entries that the store last held.
-    std::optional<Mark> storedMark_;
+    // Kept until the next store replaces it: a list changed since keeps the entries it lost
+    // alive until then.
+    std::optional<StoredMark> storedMark_;
     bool refusalReported_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <string_view>
 
 QString JoinStoredPlaylist(const QStringList &entries)
 {
@@ -21,14 +22,18 @@ QString JoinStoredPlaylist(const QStringList &entries)
 StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 {
     static const QByteArray separator = storedPlaylistSeparator.toUtf8();
+    // Found by its first byte (memchr), then compared whole: a search that sets up a table of
+    // its own for each of a long list's separators costs more than the search itself.
+    const std::string_view text(stored.data(), static_cast<std::size_t>(stored.size()));
+    const std::string_view separatorText(separator.constData(),
+                                         static_cast<std::size_t>(separator.size()));
     StoredPlaylistEntries read;
     qsizetype position = 0;
     qsizetype start = 0;
     while (start <= stored.size()) {
-        qsizetype end = stored.indexOf(separator, start);
-        if (end < 0) {
-            end = stored.size();
-        }
+        const std::size_t found = text.find(separatorText, static_cast<std::size_t>(start));
+        const qsizetype end =
+            found == std::string_view::npos ? stored.size() : static_cast<qsizetype>(found);
         const QByteArrayView piece = stored.sliced(start, end - start);
         ++position;
         start = end + separator.size();

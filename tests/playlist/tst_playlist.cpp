@@ -189,6 +189,63 @@ private Q_SLOTS:
         QVERIFY(f.list.DiffersFromStore());
     }
 
+    // The start-up fills the list with the entries the store gave, so that list and mark share
+    // them: every way of changing the list after that is a change, and an edit that gives the
+    // same entries back is none.
+    void aRestoredListIsToldFromTheStoreAfterEveryKindOfEdit_data()
+    {
+        QTest::addColumn<std::function<void(Playlist &)>>("edit");
+        // The store afterwards: written when the entries differ from what it held.
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QStringList>("stored");
+        using Edit = std::function<void(Playlist &)>;
+        const QStringList restored{a, b};
+        QTest::newRow("nothing") << Edit([](Playlist &) {}) << false << restored;
+        QTest::newRow("an entry added")
+            << Edit([](Playlist &list) { list.Add(c); }) << true << QStringList{a, b, c};
+        QTest::newRow("an entry's text")
+            << Edit([](Playlist &list) { list.SetText(2, c); }) << true << QStringList{a, c};
+        QTest::newRow("the same text again")
+            << Edit([](Playlist &list) { list.SetText(1, QString(a)); }) << false << restored;
+        QTest::newRow("edited through the model") << Edit([](Playlist &list) {
+            list.entries().setData(list.entries().index(0), c, Qt::EditRole);
+        }) << true << QStringList{c, b};
+        QTest::newRow("two entries swapped") << Edit([](Playlist &list) {
+            list.SetText(1, b);
+            list.SetText(2, a);
+        }) << true << QStringList{b, a};
+        QTest::newRow("swapped and swapped back") << Edit([](Playlist &list) {
+            list.SetText(1, b);
+            list.SetText(2, a);
+            list.SetText(1, a);
+            list.SetText(2, b);
+        }) << false << restored;
+        QTest::newRow("cleared") << Edit([](Playlist &list) { list.Clear(); }) << true
+                                 << QStringList();
+        QTest::newRow("cleared and filled again") << Edit([](Playlist &list) {
+            list.Clear();
+            list.AddAll({a, b});
+        }) << false << restored;
+    }
+
+    void aRestoredListIsToldFromTheStoreAfterEveryKindOfEdit()
+    {
+        QFETCH(std::function<void(Playlist &)>, edit);
+        QFETCH(bool, written);
+        QFETCH(QStringList, stored);
+        Fixture f;
+        f.store.stored = {a, b};
+        f.list.AddAll(f.list.ReadStored().entries);
+        f.list.MarkStored();
+        edit(f.list);
+        QCOMPARE(f.list.DiffersFromStore(), written);
+        QVERIFY(f.list.StoreIfChanged());
+        QCOMPARE(f.store.writes, written ? 1 : 0);
+        QCOMPARE(f.store.stored, stored);
+        // What was stored is the mark now.
+        QVERIFY(!f.list.DiffersFromStore());
+    }
+
     void aChangeIsStoredTwoSecondsAfterItAndARefusalIsToldOnce()
     {
         Fixture f;
