@@ -122,9 +122,15 @@ double findSeconds(const QString &root, int &found)
     // %s makes find stat every file, as the scan examines every one.
     find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.flac"),
                                         QStringLiteral("-printf"), QStringLiteral("%s %p\\n")});
+    // Its lines are counted as they come: held whole, find's output (some 7 MiB for 100,000
+    // files) would stay in this process's memory and count in the player's peak below.
+    found = 0;
+    do {
+        found += static_cast<int>(find.readAllStandardOutput().count('\n'));
+    } while (find.waitForReadyRead(-1));
     find.waitForFinished(-1);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    found = static_cast<int>(find.readAllStandardOutput().count('\n'));
+    found += static_cast<int>(find.readAllStandardOutput().count('\n'));
     return seconds;
 }
 
