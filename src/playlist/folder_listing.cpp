@@ -65,6 +65,7 @@ EntryKind ExamineEntry(int folderFd, const dirent *entry)
     if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
         return kind;
     }
+    kind.lookedAt = true;
     kind.target = FileProbe::StatusIn(folderFd, entry->d_name, FileProbe::Links::Follow);
     kind.isFolder = kind.target.isFolder();
     if (!kind.isFolder) {
@@ -74,6 +75,35 @@ EntryKind ExamineEntry(int folderFd, const dirent *entry)
     return kind;
 }
 
+std::optional<FileEntry> ListedFile(int folderFd, const dirent *entry, const QString &pattern,
+                                    const FileProbe::NodeStatus *target)
+{
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+        return std::nullopt;
+    }
+    std::optional<QString> name = DecodeName(entry->d_name);
+    if (!name || !IsListedFileName(*name, pattern)) {
+        return std::nullopt;
+    }
+    std::optional<FileProbe::NodeStatus> file;
+    if (target == nullptr) {
+        file = FileProbe::OpensAsRegularFile(folderFd, entry->d_name);
+    } else if (target->isRegularFile()) {
+        file = *target;
+    }
+    if (!file) {
+        return std::nullopt;
+    }
+    // Only a hidden name can have the attribute value hidden + archive.
+    if (entry->d_name[0] != '.') {
+        return FileEntry{std::move(*name), false};
+    }
+    const int attributes =
+        AttributesFromMetadata(QByteArray(entry->d_name), isLinkEntry(folderFd, entry), true,
+                               static_cast<unsigned>(file->mode));
+    return FileEntry{std::move(*name), IsHiddenWritableFile(attributes)};
+}
+
 std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pattern)
 {
     std::vector<FileEntry> entries;
@@ -81,29 +111,10 @@ std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pat
     if (!reader.isOpen()) {
         return entries;
     }
-    entries.reserve(100);
     while (const dirent *entry = reader.next()) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-            continue;
+        if (std::optional<FileEntry> file = ListedFile(reader.fd(), entry, pattern)) {
+            entries.push_back(std::move(*file));
         }
-        const std::optional<QString> name = DecodeName(entry->d_name);
-        if (!name || !IsListedFileName(*name, pattern)) {
-            continue;
-        }
-        const std::optional<FileProbe::NodeStatus> target =
-            FileProbe::OpensAsRegularFile(reader.fd(), entry->d_name);
-        if (!target) {
-            continue;
-        }
-        // Only a hidden name can have the attribute value hidden + archive.
-        if (entry->d_name[0] != '.') {
-            entries.push_back({*name, false});
-            continue;
-        }
-        const int attributes =
-            AttributesFromMetadata(QByteArray(entry->d_name), isLinkEntry(reader.fd(), entry), true,
-                                   static_cast<unsigned>(target->mode));
-        entries.push_back({*name, IsHiddenWritableFile(attributes)});
     }
     return entries;
 }

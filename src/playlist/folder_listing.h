@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Reading one folder for the scan: its entries in the file system's own order, which of them
@@ -39,6 +40,9 @@ private:
 struct EntryKind {
     bool isFolder = false;
     bool isLink = false;
+    // The entry was looked at through its links (it may be a folder: a folder entry, a link or
+    // an entry of unknown type), and `target` is what that look found.
+    bool lookedAt = false;
     FileProbe::NodeStatus target;
 };
 [[nodiscard]] EntryKind ExamineEntry(int folderFd, const dirent *entry);
@@ -49,9 +53,16 @@ struct FileEntry {
     bool hiddenWritable = false;
 };
 
+// An entry of an open folder as a file of its listing: an existing regular file (probed as
+// IsExistingFile probes a path, relative to the open folder) whose name may be listed for the
+// pattern; nothing for any other entry. `target` is what the entry leads to when ExamineEntry
+// has looked already (a link or an entry of unknown type), so that it is not looked at twice.
+[[nodiscard]] std::optional<FileEntry> ListedFile(int folderFd, const dirent *entry,
+                                                  const QString &pattern,
+                                                  const FileProbe::NodeStatus *target = nullptr);
+
 // The existing regular files of a folder (given with a trailing "/") whose names may be listed
-// for the pattern; every name is probed as IsExistingFile probes a path, relative to the open
-// folder. Empty when the folder cannot be opened.
+// for the pattern (ListedFile). Empty when the folder cannot be opened.
 [[nodiscard]] std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pattern);
 
 // Names of the existing files of one folder that match the pattern, hidden ones included,
