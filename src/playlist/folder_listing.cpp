@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,30 +30,43 @@ bool isLinkEntry(int folderFd, const dirent *entry)
 
 } // namespace
 
+// The entries that getdents64 gives are read as dirent, which is the same record here.
+static_assert(sizeof(dirent) == sizeof(dirent64) &&
+              offsetof(dirent, d_reclen) == offsetof(dirent64, d_reclen) &&
+              offsetof(dirent, d_type) == offsetof(dirent64, d_type) &&
+              offsetof(dirent, d_name) == offsetof(dirent64, d_name));
+
 FolderReader::FolderReader(const QString &folder)
+    : fd_(::open(QFile::encodeName(folder).constData(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK))
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    if (fd_ < 0) {
         error_ = errno;
-        return;
     }
-    dir_.reset(::fdopendir(fd));
-    if (!dir_) {
-        error_ = errno;
-        ::close(fd);
+}
+
+FolderReader::~FolderReader()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
 const dirent *FolderReader::next()
 {
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir_.get());
-        if (entry == nullptr) {
-            error_ = errno;
-            return nullptr;
+        if (at_ >= filled_) {
+            const ssize_t read = ::getdents64(fd_, buffer_.data(), buffer_.size());
+            if (read <= 0) {
+                error_ = read < 0 ? errno : 0;
+                filled_ = at_ = 0;
+                return nullptr;
+            }
+            filled_ = read;
+            at_ = 0;
         }
+        const auto *entry = reinterpret_cast<const dirent *>(buffer_.data() + at_);
+        at_ += entry->d_reclen;
         if (!isDotOrDotDot(entry->d_name)) {
             return entry;
         }

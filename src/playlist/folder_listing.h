@@ -4,8 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <dirent.h>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,26 +13,33 @@
 // are folders, and which are existing files that match a pattern.
 namespace AddFolder {
 
-// A folder's entries, read straight from the file system in its own order. Opening never waits
-// (a FIFO put where the folder was is not a folder and does not open).
+// A folder's entries, read straight from the file system in its own order, a buffer at a time.
+// Opening never waits (a FIFO put where the folder was is not a folder and does not open).
+// Unlike opendir it allocates nothing and asks nothing of the folder beyond opening and reading
+// it: the scan opens one for every folder of a tree.
 class FolderReader {
 public:
     explicit FolderReader(const QString &folder);
+    ~FolderReader();
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
 
-    [[nodiscard]] bool isOpen() const { return dir_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     // The errno of the open, or of the last read that ended the listing (0 at a clean end).
     [[nodiscard]] int error() const { return error_; }
-    [[nodiscard]] int fd() const { return ::dirfd(dir_.get()); }
+    [[nodiscard]] int fd() const { return fd_; }
 
-    // The next entry other than "." and "..", or nullptr at the end (error() tells why).
+    // The next entry other than "." and "..", or nullptr at the end (error() tells why). It
+    // stays valid until the next call.
     const dirent *next();
 
 private:
-    struct DirCloser {
-        void operator()(DIR *dir) const { ::closedir(dir); }
-    };
-    std::unique_ptr<DIR, DirCloser> dir_;
+    int fd_ = -1;
     int error_ = 0;
+    // The entries of the last read, and where the next one starts.
+    alignas(dirent) std::array<char, 16384> buffer_;
+    qsizetype filled_ = 0;
+    qsizetype at_ = 0;
 };
 
 // Whether an entry of an open folder is a folder (a symbolic link that leads to one included),
