@@ -1,7 +1,8 @@
 // The folder button's scan of a large tree: builds 10,000 FLAC files in 1,000 folders, times
 // `find` walking and stat-ing the same tree, then times "Add All FLAC File(s) In Folder" on a
-// shown main window until the list holds every file, with the list's repaints counted and the
-// process's memory growth for those entries, and its peak memory once the list was stored.
+// shown main window until the list holds every file (on the clock and in processor time), with the
+// list's repaints counted and the process's memory growth for those entries, and its peak memory
+// once the list was stored.
 //
 // Usage: playlist_scan [ROUNDS [ARTISTS]]
 //   ROUNDS   rounds (default 3; figures are medians of the rounds)
@@ -25,6 +26,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -114,6 +116,18 @@ long statusKiB(const char *field)
     return 0;
 }
 
+// Processor time (user and system) of this process or of its ended children, in seconds. On a
+// busy machine it varies less than the time on the clock: waiting for a processor is left out.
+double processorSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double findSeconds(const QString &root, int &found)
 {
     QProcess find;
@@ -122,9 +136,15 @@ double findSeconds(const QString &root, int &found)
     // %s makes find stat every file, as the scan examines every one.
     find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.flac"),
                                         QStringLiteral("-printf"), QStringLiteral("%s %p\\n")});
+    // Its lines are counted as they come: held whole, find's output (some 7 MiB for 100,000
+    // files) would stay in this process's memory and count in the player's peak below.
+    found = 0;
+    do {
+        found += static_cast<int>(find.readAllStandardOutput().count('\n'));
+    } while (find.waitForReadyRead(-1));
     find.waitForFinished(-1);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    found = static_cast<int>(find.readAllStandardOutput().count('\n'));
+    found += static_cast<int>(find.readAllStandardOutput().count('\n'));
     return seconds;
 }
 
@@ -163,21 +183,27 @@ int main(int argc, char **argv)
 
     std::vector<double> findTimes;
     std::vector<double> scanTimes;
+    std::vector<double> findProcessorTimes;
+    std::vector<double> scanProcessorTimes;
     double firstGrowthMiB = 0.0;
     int paints = 0;
     int found = 0;
     int listed = 0;
     for (int round = 0; round < rounds; ++round) {
+        const double childrenBefore = processorSeconds(RUSAGE_CHILDREN);
         findTimes.push_back(findSeconds(tree, found));
+        findProcessorTimes.push_back(processorSeconds(RUSAGE_CHILDREN) - childrenBefore);
 
         form.playlist().Clear();
         QCoreApplication::processEvents();
         const long before = statusKiB("VmRSS:");
         counter.paints = 0;
+        const double selfBefore = processorSeconds(RUSAGE_SELF);
         QElapsedTimer scanClock;
         scanClock.start();
         form.PushButton2_Click();
         scanTimes.push_back(static_cast<double>(scanClock.nsecsElapsed()) / 1e9);
+        scanProcessorTimes.push_back(processorSeconds(RUSAGE_SELF) - selfBefore);
         paints = counter.paints;
         listed = form.ListView1->ListItems().Count();
         // Later rounds refill memory the cleared list gave back: only the first fill counts.
@@ -204,6 +230,11 @@ int main(int argc, char **argv)
     out << "folder button scan: " << listed << " entries in " << QString::number(scan, 'f', 3)
         << " s = " << QString::number(listed / scan, 'f', 0) << " files/s (goal >= 50000)\n";
     out << "scan / find time ratio: " << QString::number(scan / walk, 'f', 2) << "\n";
+    const double scanProcessor = median(scanProcessorTimes);
+    const double findProcessor = median(findProcessorTimes);
+    out << "processor time: find " << QString::number(findProcessor, 'f', 3) << " s, scan "
+        << QString::number(scanProcessor, 'f', 3) << " s, scan / find ratio "
+        << QString::number(scanProcessor / findProcessor, 'f', 2) << "\n";
     out << "list repaints during the last scan: " << paints << "\n";
     out << "memory growth for the entries (first fill, resident): "
         << QString::number(firstGrowthMiB, 'f', 2) << " MiB (goal <= 10 MiB)\n";

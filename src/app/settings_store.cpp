@@ -368,10 +368,15 @@ void SettingsStore::writeWaitingValues()
 
 void SettingsStore::writeList(const QStringList &entries)
 {
-    writeListText(JoinStoredPlaylist(entries));
+    writeListUtf8(JoinStoredPlaylistUtf8(entries));
 }
 
 void SettingsStore::writeListText(const QString &value)
+{
+    writeListUtf8(value.toUtf8());
+}
+
+void SettingsStore::writeListUtf8(const QByteArray &stored)
 {
     // What was read ahead is no longer the list.
     readAhead_.reset();
@@ -382,7 +387,7 @@ void SettingsStore::writeListText(const QString &value)
         throw AppError(listProblem_);
     }
     QDir().mkpath(QFileInfo(listFileName_).absolutePath());
-    if (!ReplaceStoreFile(listFileName_, value.toUtf8())) {
+    if (!ReplaceStoreFile(listFileName_, stored)) {
         throw AppError(errors::fileAccessError);
     }
     dropListFromIni();

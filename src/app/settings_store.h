@@ -77,7 +77,7 @@ public:
     // True when a list is stored (its file, or whatever stands at its path, or the older
     // store's value in the INI file), even an empty one.
     [[nodiscard]] bool containsList() const override;
-    // Stores the entries joined as the stored list (JoinStoredPlaylist), replacing the file
+    // Stores the entries joined as the stored list (JoinStoredPlaylistUtf8), replacing the file
     // atomically.
     void writeList(const QStringList &entries) override;
     // Stores a stored list's text as it is (a list moved out of an older store's INI file, or
@@ -111,6 +111,8 @@ private:
     void writeWaitingValues();
     [[nodiscard]] QString readIni(const QString &key, const QString &defaultValue) const;
     [[nodiscard]] QByteArray readListUtf8() const;
+    // Replaces the list's file with the stored list's bytes.
+    void writeListUtf8(const QByteArray &stored);
     void moveListOutOfIni();
     void dropListFromIni();
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,30 +30,43 @@ bool isLinkEntry(int folderFd, const dirent *entry)
 
 } // namespace
 
+// The entries that getdents64 gives are read as dirent, which is the same record here.
+static_assert(sizeof(dirent) == sizeof(dirent64) &&
+              offsetof(dirent, d_reclen) == offsetof(dirent64, d_reclen) &&
+              offsetof(dirent, d_type) == offsetof(dirent64, d_type) &&
+              offsetof(dirent, d_name) == offsetof(dirent64, d_name));
+
 FolderReader::FolderReader(const QString &folder)
+    : fd_(::open(QFile::encodeName(folder).constData(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK))
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    if (fd_ < 0) {
         error_ = errno;
-        return;
     }
-    dir_.reset(::fdopendir(fd));
-    if (!dir_) {
-        error_ = errno;
-        ::close(fd);
+}
+
+FolderReader::~FolderReader()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
 const dirent *FolderReader::next()
 {
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir_.get());
-        if (entry == nullptr) {
-            error_ = errno;
-            return nullptr;
+        if (at_ >= filled_) {
+            const ssize_t read = ::getdents64(fd_, buffer_.data(), buffer_.size());
+            if (read <= 0) {
+                error_ = read < 0 ? errno : 0;
+                filled_ = at_ = 0;
+                return nullptr;
+            }
+            filled_ = read;
+            at_ = 0;
         }
+        const auto *entry = reinterpret_cast<const dirent *>(buffer_.data() + at_);
+        at_ += entry->d_reclen;
         if (!isDotOrDotDot(entry->d_name)) {
             return entry;
         }
@@ -65,6 +79,7 @@ EntryKind ExamineEntry(int folderFd, const dirent *entry)
     if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
         return kind;
     }
+    kind.lookedAt = true;
     kind.target = FileProbe::StatusIn(folderFd, entry->d_name, FileProbe::Links::Follow);
     kind.isFolder = kind.target.isFolder();
     if (!kind.isFolder) {
@@ -74,6 +89,35 @@ EntryKind ExamineEntry(int folderFd, const dirent *entry)
     return kind;
 }
 
+std::optional<FileEntry> ListedFile(int folderFd, const dirent *entry, const QString &pattern,
+                                    const FileProbe::NodeStatus *target)
+{
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+        return std::nullopt;
+    }
+    std::optional<QString> name = DecodeName(entry->d_name);
+    if (!name || !IsListedFileName(*name, pattern)) {
+        return std::nullopt;
+    }
+    std::optional<FileProbe::NodeStatus> file;
+    if (target == nullptr) {
+        file = FileProbe::OpensAsRegularFile(folderFd, entry->d_name);
+    } else if (target->isRegularFile()) {
+        file = *target;
+    }
+    if (!file) {
+        return std::nullopt;
+    }
+    // Only a hidden name can have the attribute value hidden + archive.
+    if (entry->d_name[0] != '.') {
+        return FileEntry{std::move(*name), false};
+    }
+    const int attributes =
+        AttributesFromMetadata(QByteArray(entry->d_name), isLinkEntry(folderFd, entry), true,
+                               static_cast<unsigned>(file->mode));
+    return FileEntry{std::move(*name), IsHiddenWritableFile(attributes)};
+}
+
 std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pattern)
 {
     std::vector<FileEntry> entries;
@@ -81,29 +125,10 @@ std::vector<FileEntry> ListFileEntries(const QString &folder, const QString &pat
     if (!reader.isOpen()) {
         return entries;
     }
-    entries.reserve(100);
     while (const dirent *entry = reader.next()) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-            continue;
+        if (std::optional<FileEntry> file = ListedFile(reader.fd(), entry, pattern)) {
+            entries.push_back(std::move(*file));
         }
-        const std::optional<QString> name = DecodeName(entry->d_name);
-        if (!name || !IsListedFileName(*name, pattern)) {
-            continue;
-        }
-        const std::optional<FileProbe::NodeStatus> target =
-            FileProbe::OpensAsRegularFile(reader.fd(), entry->d_name);
-        if (!target) {
-            continue;
-        }
-        // Only a hidden name can have the attribute value hidden + archive.
-        if (entry->d_name[0] != '.') {
-            entries.push_back({*name, false});
-            continue;
-        }
-        const int attributes =
-            AttributesFromMetadata(QByteArray(entry->d_name), isLinkEntry(reader.fd(), entry), true,
-                                   static_cast<unsigned>(target->mode));
-        entries.push_back({*name, IsHiddenWritableFile(attributes)});
     }
     return entries;
 }

@@ -16,9 +16,26 @@ namespace AddFolder {
 
 namespace {
 
+// Found files reach the playlist in batches: every insert makes the list lay out all its rows
+// again at its next repaint, so a long scan hands them over a few times a second rather than
+// after every folder.
+constexpr qint64 handOverIntervalMs = 100;
+
 QString withoutTrailingSeparator(const QString &entry)
 {
     return entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry;
+}
+
+// The playlist path of a listed file of the folder (prefix ends in "/"), unless the scan leaves
+// the file out.
+void appendAddedPath(QStringList &paths, const QString &prefix, const FileEntry &file)
+{
+    if (!IsAddedFile(file.name, file.hiddenWritable)) {
+        return;
+    }
+    if (std::optional<QString> path = PlaylistPath(prefix, file.name)) {
+        paths.append(std::move(*path));
+    }
 }
 
 } // namespace
@@ -58,7 +75,7 @@ std::optional<int> FolderScan::folderAttributes(const QString &folder) const
     return GetFileAttributes(folder);
 }
 
-FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderList &fresh)
+FolderScan::Listing FolderScan::readFolder(const QString &folder, FolderList *fresh)
 {
     FolderReader reader(folder);
     if (!reader.isOpen()) {
@@ -74,27 +91,74 @@ FolderScan::Listing FolderScan::appendSubFolders(const QString &folder, FolderLi
         }
     }
     while (const dirent *entry = reader.next()) {
-        const EntryKind kind = ExamineEntry(reader.fd(), entry);
-        if (!kind.isFolder) {
+        EntryKind kind;
+        if (fresh != nullptr) {
+            kind = ExamineEntry(reader.fd(), entry);
+            if (kind.isFolder) {
+                if (!takeSubFolder(folder, entry, kind, *fresh)) {
+                    return Listing::Done;
+                }
+                continue;
+            }
+        }
+        if (!filePattern_) {
             continue;
         }
-        if (!letMessagesRun()) {
-            return Listing::Done;
+        const std::optional<FileEntry> file =
+            ListedFile(reader.fd(), entry, *filePattern_, kind.lookedAt ? &kind.target : nullptr);
+        if (file) {
+            appendAddedPath(waitingPaths_, folder, *file);
         }
-        const std::optional<QString> name = DecodeName(entry->d_name);
-        if (!name || !IsUsableFolderName(*name)) {
-            continue;
-        }
-        if (!claimed_.emplace(kind.target.device, kind.target.inode).second) {
-            continue; // reached before: a link back up the tree, or a second way in
-        }
-        const QString child = folder + *name + QLatin1Char('/');
-        knownAttributes_.insert(child,
-                                AttributesFromMetadata(QByteArray(entry->d_name), kind.isLink, true,
-                                                       static_cast<unsigned>(kind.target.mode)));
-        fresh.append(child);
     }
     return reader.error() == 0 ? Listing::Done : Listing::Failed;
+}
+
+bool FolderScan::takeSubFolder(const QString &folder, const dirent *entry, const EntryKind &kind,
+                               FolderList &fresh)
+{
+    if (!letMessagesRun()) {
+        return false;
+    }
+    const std::optional<QString> name = DecodeName(entry->d_name);
+    if (!name || !IsUsableFolderName(*name)) {
+        return true;
+    }
+    if (!claimed_.emplace(kind.target.device, kind.target.inode).second) {
+        return true; // reached before: a link back up the tree, or a second way in
+    }
+    const QString child = folder + *name + QLatin1Char('/');
+    knownAttributes_.insert(child,
+                            AttributesFromMetadata(QByteArray(entry->d_name), kind.isLink, true,
+                                                   static_cast<unsigned>(kind.target.mode)));
+    fresh.append(child);
+    return true;
+}
+
+void FolderScan::readFilesOnly(const QString &folder, bool staysInList)
+{
+    if (filePattern_ && staysInList) {
+        (void)readFolder(folder, nullptr);
+    }
+}
+
+void FolderScan::handOver()
+{
+    if (waitingPaths_.isEmpty() || stopped_) {
+        return;
+    }
+    if (hooks_.addEntries) {
+        hooks_.addEntries(waitingPaths_);
+    }
+    waitingPaths_.clear();
+    sinceHandOver_.start();
+}
+
+void FolderScan::handOverWhenDue()
+{
+    // The first files go at once, so the list starts filling with the first folder.
+    if (!sinceHandOver_.isValid() || sinceHandOver_.elapsed() >= handOverIntervalMs) {
+        handOver();
+    }
 }
 
 void FolderScan::dropFolder(FolderList &list, const QString &folder, qsizetype &at)
@@ -143,19 +207,26 @@ void FolderScan::GetSubDirectories2016(FolderList &list, bool recursive)
     for (qsizetype i = 0; i < list.size() && !stopped_; ++i) {
         const QString folder = list.at(i);
         const std::optional<int> attributes = folderAttributes(folder);
-        if (!IsFolderAttribute(attributes) || folder.size() >= longNameLimit) {
+        const bool isFolder = IsFolderAttribute(attributes);
+        // The chosen folders stay in the list whatever they are; a sub-folder stays when it is
+        // a folder that may be entered (mergeFresh).
+        const bool staysInList = depth_ == 0 || (isFolder && MayEnterFolder(folder, attributes));
+        if (!isFolder || folder.size() >= longNameLimit) {
+            readFilesOnly(folder, staysInList);
             continue;
         }
         if (!letMessagesRun()) {
             return;
         }
         if (!MayEnterFolder(folder, attributes)) {
+            readFilesOnly(folder, staysInList);
             continue;
         }
-        const Listing listing = appendSubFolders(folder, fresh);
+        const Listing listing = readFolder(folder, &fresh);
         if (listing == Listing::Refused || listing == Listing::NotFound) {
             dropFolder(list, folder, i);
         }
+        handOverWhenDue();
     }
     if (stopped_) {
         return;
@@ -179,12 +250,7 @@ void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
         const QString prefix = withoutTrailingSeparator(entry) + QLatin1Char('/');
         QStringList paths;
         for (const FileEntry &file : ListFileEntries(prefix, pattern)) {
-            if (!IsAddedFile(file.name, file.hiddenWritable)) {
-                continue;
-            }
-            if (std::optional<QString> path = PlaylistPath(prefix, file.name)) {
-                paths.append(std::move(*path));
-            }
+            appendAddedPath(paths, prefix, file);
         }
         if (!paths.isEmpty() && hooks_.addEntries) {
             hooks_.addEntries(paths);
@@ -194,14 +260,22 @@ void FolderScan::AddFolderFiles(const FolderList &list, const QString &pattern)
     }
 }
 
+void FolderScan::ScanTree(FolderList &list, const QString &pattern)
+{
+    filePattern_ = pattern;
+    const auto done = qScopeGuard([this] {
+        filePattern_.reset();
+        waitingPaths_.clear();
+    });
+    GetSubDirectories2016(list, true);
+    handOver();
+}
+
 void ScanFolderTree(const QString &folder, const QString &pattern, const ScanHooks &hooks)
 {
     FolderScan scan(hooks);
     FolderList list{folder + QLatin1Char('/')};
-    scan.GetSubDirectories2016(list, true);
-    if (!scan.Stopped()) {
-        scan.AddFolderFiles(list, pattern);
-    }
+    scan.ScanTree(list, pattern);
 }
 
 std::function<void()> ThrottledMessageLoop(int minimumIntervalMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,11 +11,14 @@
 
 class ErrorReport;
 class MessageBoxes;
+struct dirent;
 
 // The walk of the folder scan: the breadth-first descent through a folder tree, with the turns
 // of the message loop that keep the window alive and stop the walk when the program ends. What
 // it keeps and leaves is decided in scan_filters.h; one folder is read by folder_listing.h.
 namespace AddFolder {
+
+struct EntryKind;
 
 // Ordered folder paths, each ending in "/". One list is made per scan.
 using FolderList = QStringList;
@@ -45,12 +49,29 @@ public:
     void GetSubDirectories2016(FolderList &list, bool recursive);
     // Appends to the playlist the usable files of each listed folder that match the pattern.
     void AddFolderFiles(const FolderList &list, const QString &pattern);
+    // Both steps at once, recursively: each folder is read once, for its sub-folders and its
+    // files, and the files reach the playlist in the order the two steps give them (the
+    // folders in the order of the finished list, a folder's files in its listing's order), a
+    // few times a second as they are found. A stop leaves what was handed over so far.
+    void ScanTree(FolderList &list, const QString &pattern);
     // A turn of the message loop asked the scan to stop: both steps above return at once.
     [[nodiscard]] bool Stopped() const { return stopped_; }
 
 private:
     enum class Listing { Done, Refused, NotFound, Failed };
-    [[nodiscard]] Listing appendSubFolders(const QString &folder, FolderList &fresh);
+    // Reads a folder: its sub-folders into `fresh` (none without it) and, during ScanTree, its
+    // files into the paths waiting for the playlist.
+    [[nodiscard]] Listing readFolder(const QString &folder, FolderList *fresh);
+    // A sub-folder entry: appended to `fresh` unless unusable or claimed before. False when a
+    // turn of the message loop asked the scan to stop.
+    bool takeSubFolder(const QString &folder, const dirent *entry, const EntryKind &kind,
+                       FolderList &fresh);
+    // During ScanTree, the files of a folder that is not entered but stays in the list.
+    void readFilesOnly(const QString &folder, bool staysInList);
+    // Hands the waiting paths to the playlist, now or once the interval since the last has
+    // passed.
+    void handOver();
+    void handOverWhenDue();
     // Drops a folder whose listing was refused or that has vanished; `at` is the position
     // being visited, kept on the entry that follows.
     static void dropFolder(FolderList &list, const QString &folder, qsizetype &at);
@@ -66,6 +87,11 @@ private:
     ScanHooks hooks_;
     std::set<std::pair<unsigned long long, unsigned long long>> claimed_;
     QHash<QString, int> knownAttributes_;
+    // During ScanTree: the pattern of the files taken, and the paths found since the last
+    // hand-over to the playlist.
+    std::optional<QString> filePattern_;
+    QStringList waitingPaths_;
+    QElapsedTimer sinceHandOver_;
     // 0 in the outermost call, which claims the folders it is given.
     int depth_ = 0;
     bool stopped_ = false;

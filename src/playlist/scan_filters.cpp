@@ -95,7 +95,11 @@ bool IsHiddenWritableFile(int attributes)
 
 std::optional<QString> PlaylistPath(const QString &prefix, const QString &name)
 {
-    QString path = prefix + name;
+    // Sized exactly: the list keeps every path for as long as it holds the entry, and a path
+    // grown by appending would keep room for about as many characters again.
+    QString path;
+    path.reserve(prefix.size() + name.size());
+    path.append(prefix).append(name);
     // Most paths have no doubled separator, and those come back as they are.
     if (path.contains(QLatin1String("//"))) {
         path = CollapseBackslashes(path);

@@ -6,15 +6,21 @@
 
 QString JoinStoredPlaylist(const QStringList &entries)
 {
+    return QString::fromUtf8(JoinStoredPlaylistUtf8(entries));
+}
+
+QByteArray JoinStoredPlaylistUtf8(const QStringList &entries)
+{
+    static const QByteArray separator = storedPlaylistSeparator.toUtf8();
     qsizetype length = 0;
     for (const QString &entry : entries) {
-        length += entry.size() + storedPlaylistSeparator.size();
+        length += entry.size() + separator.size();
     }
-    QString stored;
+    QByteArray stored;
+    // A byte a character, as paths mostly are; other characters grow it as they come.
     stored.reserve(length);
     for (const QString &entry : entries) {
-        stored.append(entry);
-        stored.append(storedPlaylistSeparator);
+        stored.append(entry.toUtf8()).append(separator);
     }
     return stored;
 }

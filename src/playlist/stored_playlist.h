@@ -2,6 +2,7 @@
 
 #include "core/track_paths.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@
 // (longestStoredEntryBytes) and CanBeStoredInPlaylist are in core/track_paths.h.
 
 [[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
+// The same as the UTF-8 bytes that the store writes, made from the entries one by one: a long
+// list is never held as one more text beside them.
+[[nodiscard]] QByteArray JoinStoredPlaylistUtf8(const QStringList &entries);
 
 // The entries of a stored playlist, and what a restore left out for being too long.
 struct StoredPlaylistEntries {

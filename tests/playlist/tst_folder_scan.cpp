@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ using namespace AddFolder;
 namespace {
 
 const QString helperFlag = QStringLiteral("--scan-for-test");
+// The same scan in one pass, as the folder button runs it.
+const QString treeHelperFlag = QStringLiteral("--scan-tree-for-test");
 
 void touch(const QString &path, const QByteArray &content = "fLaC")
 {
@@ -105,6 +108,30 @@ QStringList folderRuns(const QStringList &paths)
         }
     }
     return runs;
+}
+
+// The paths the two steps add, one after the other: every folder of the tree, then the files of
+// each.
+QStringList addedByTheTwoSteps(const QString &folder)
+{
+    CollectingScan collect;
+    FolderScan scan(collect.hooks());
+    FolderList list{folder + QLatin1Char('/')};
+    scan.GetSubDirectories2016(list, true);
+    scan.AddFolderFiles(list, QStringLiteral("*.flac"));
+    return collect.added;
+}
+
+// The added paths that a run of this program as an ordinary user printed.
+QStringList filesPrinted(const QStringList &lines)
+{
+    QStringList files;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("file "))) {
+            files.append(line.mid(5));
+        }
+    }
+    return files;
 }
 
 QStringList namesIn(const QStringList &paths, const QString &folder)
@@ -399,6 +426,161 @@ private Q_SLOTS:
         QCOMPARE(added.size(), 7);
     }
 
+    // The scan reads each folder once, for its sub-folders and its files together: the list it
+    // gives is, entry for entry and in order, the one of the two steps (all folders, then the
+    // files of each).
+    void oneReadingOfEachFolderAddsWhatTheTwoStepsAdd_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("folders over three levels") << QString();
+        QTest::newRow("a link loop and a folder linked twice") << QStringLiteral("links");
+        QTest::newRow("a folder too long to enter, whose own files count")
+            << QStringLiteral("long");
+        QTest::newRow("many folders and files") << QStringLiteral("wide");
+    }
+
+    void oneReadingOfEachFolderAddsWhatTheTwoStepsAdd()
+    {
+        QFETCH(QString, tree);
+        QTemporaryDir elsewhere;
+        if (tree == QStringLiteral("links")) {
+            QVERIFY(QFile::link(a_, a_ + QStringLiteral("/B/D/back-to-top")));
+            makeFolder(elsewhere.filePath(QStringLiteral("E")));
+            touch(elsewhere.filePath(QStringLiteral("E/e1.flac")));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("E")),
+                                a_ + QStringLiteral("/C/linked")));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("E")),
+                                a_ + QStringLiteral("/B/D/again")));
+            QVERIFY(QFile::link(a_ + QStringLiteral("/a1.flac"), a_ + QStringLiteral("/C/s.flac")));
+        } else if (tree == QStringLiteral("long")) {
+            const QString longer = a_ + QStringLiteral("/B/") + QString(240, QLatin1Char('x'));
+            QVERIFY(longer.size() + 1 >= longNameLimit);
+            makeFolder(longer + QStringLiteral("/deeper"));
+            touch(longer + QStringLiteral("/kept.flac"));
+            touch(longer + QStringLiteral("/deeper/not-entered.flac"));
+        } else if (tree == QStringLiteral("wide")) {
+            for (int folder = 0; folder < 30; ++folder) {
+                const QString path = a_ + QStringLiteral("/C/%1/inner").arg(folder);
+                makeFolder(path);
+                for (int file = 0; file < 5; ++file) {
+                    touch(QStringLiteral("%1/%2.flac").arg(path).arg(file));
+                    touch(QStringLiteral("%1/../%2.flac").arg(path).arg(file));
+                }
+            }
+        }
+        const QStringList expected = addedByTheTwoSteps(a_);
+        if (tree == QStringLiteral("long")) {
+            QVERIFY(expected.contains(a_ + QStringLiteral("/B/") + QString(240, QLatin1Char('x')) +
+                                      QStringLiteral("/kept.flac")));
+        }
+        CollectingScan scan;
+        scan.scan(a_);
+        QCOMPARE(scan.added, expected);
+        QVERIFY(scan.messages.shown.isEmpty());
+    }
+
+    // Past a refused folder and one that may be listed but not entered, the one pass still
+    // gives what the two steps give.
+    void oneReadingOfEachFolderAddsWhatTheTwoStepsAddPastRefusedFolders()
+    {
+        const QString refused = a_ + QStringLiteral("/B/R");
+        const QString closed = a_ + QStringLiteral("/C/closed");
+        makeFolder(refused + QStringLiteral("/inner"));
+        makeFolder(closed);
+        touch(refused + QStringLiteral("/r1.flac"));
+        touch(refused + QStringLiteral("/inner/r2.flac"));
+        touch(closed + QStringLiteral("/x1.flac"));
+        QStringList twoSteps;
+        QStringList onePass;
+        if (::geteuid() == 0) {
+            // The administrator is never refused: run the scans as an ordinary user.
+            QVERIFY(QFile::setPermissions(refused,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther));
+            twoSteps =
+                filesPrinted(RunTestProgramAsUnprivilegedUser(temp_.path(), {helperFlag, a_}));
+            onePass =
+                filesPrinted(RunTestProgramAsUnprivilegedUser(temp_.path(), {treeHelperFlag, a_}));
+        } else {
+            QVERIFY(QFile::setPermissions(refused, {}));
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner));
+            twoSteps = addedByTheTwoSteps(a_);
+            CollectingScan scan;
+            scan.scan(a_);
+            onePass = scan.added;
+        }
+        for (const QString &folder : {refused, closed}) {
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(onePass.size(), 7);
+        QCOMPARE(onePass, twoSteps);
+    }
+
+    // The files of the chosen folder reach the list before its sub-folders are read: a folder
+    // made at the turn that shows the first entries is still found.
+    void theListFillsBeforeTheSubFoldersAreRead()
+    {
+        CollectingScan scan;
+        ScanHooks hooks = scan.hooks();
+        bool made = false;
+        hooks.letMessagesRun = [&] {
+            if (!made && !scan.added.isEmpty()) {
+                made = true;
+                makeFolder(a_ + QStringLiteral("/C/late"));
+                touch(a_ + QStringLiteral("/C/late/l1.flac"));
+            }
+        };
+        ScanFolderTree(a_, QStringLiteral("*.flac"), hooks);
+        QVERIFY(made);
+        QVERIFY2(scan.added.contains(a_ + QStringLiteral("/C/late/l1.flac")),
+                 qPrintable(scan.added.join(u' ')));
+    }
+
+    // Every insert makes the list lay out all its rows again, so the found files are handed
+    // over a few times a second (the first ones at once), not after every folder.
+    void foundFilesReachTheListAFewTimesASecond()
+    {
+        for (int folder = 0; folder < 200; ++folder) {
+            const QString path = a_ + QStringLiteral("/C/%1").arg(folder);
+            makeFolder(path);
+            touch(path + QStringLiteral("/track.flac"));
+        }
+        CollectingScan scan;
+        ScanHooks hooks = scan.hooks();
+        int handOvers = 0;
+        hooks.addEntries = [&](const QStringList &paths) {
+            ++handOvers;
+            scan.added.append(paths);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        ScanFolderTree(a_, QStringLiteral("*.flac"), hooks);
+        const qint64 elapsedMs = clock.elapsed();
+        QCOMPARE(scan.added.size(), 207);
+        // One at once, one for every tenth of a second the scan took, and the rest at the end.
+        QVERIFY2(
+            handOvers <= 2 + elapsedMs / 100,
+            qPrintable(QStringLiteral("%1 hand-overs in %2 ms").arg(handOvers).arg(elapsedMs)));
+    }
+
+    // The list keeps every added path for as long as it holds the entry: a path holds its
+    // characters and no room for more.
+    void addedPathsHoldNoRoomBeyondTheirText()
+    {
+        CollectingScan scan;
+        scan.scan(a_);
+        QCOMPARE(scan.added.size(), 7);
+        for (const QString &path : std::as_const(scan.added)) {
+            QVERIFY2(path.capacity() == path.size(),
+                     qPrintable(QStringLiteral("%1: %2 characters, room for %3")
+                                    .arg(path)
+                                    .arg(path.size())
+                                    .arg(path.capacity())));
+        }
+    }
+
     void eventsRunDuringTheScanAndTheListFillsFolderByFolder()
     {
         bool timerRan = false;
@@ -619,11 +801,12 @@ private Q_SLOTS:
     }
 };
 
-// Besides the suite, the program scans a folder and prints the added paths when started with
-// the scan flag: the suite runs it that way as an ordinary user.
+// Besides the suite, the program scans a folder and prints the added paths (and, in two steps,
+// the folders) when started with a scan flag: the suite runs it that way as an ordinary user.
 int main(int argc, char **argv)
 {
-    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == helperFlag) {
+    const QString flag = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (flag == helperFlag || flag == treeHelperFlag) {
         QCoreApplication app(argc, argv);
         FakeMessageBoxes messages;
         ScanHooks hooks;
@@ -633,11 +816,16 @@ int main(int argc, char **argv)
                 std::fputs(("file " + path + QLatin1Char('\n')).toUtf8().constData(), stdout);
             }
         };
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        if (flag == treeHelperFlag) {
+            ScanFolderTree(folder, QStringLiteral("*.flac"), hooks);
+            return messages.shown.isEmpty() ? 0 : 1;
+        }
         FolderScan scan(hooks);
-        FolderList list{QString::fromLocal8Bit(argv[2]) + QLatin1Char('/')};
+        FolderList list{folder + QLatin1Char('/')};
         scan.GetSubDirectories2016(list, true);
-        for (const QString &folder : std::as_const(list)) {
-            std::fputs(("folder " + folder + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        for (const QString &listed : std::as_const(list)) {
+            std::fputs(("folder " + listed + QLatin1Char('\n')).toUtf8().constData(), stdout);
         }
         scan.AddFolderFiles(list, QStringLiteral("*.flac"));
         return messages.shown.isEmpty() ? 0 : 1;

@@ -1,3 +1,4 @@
+#include "app/settings_store.h"
 #include "app/stored_playlist_prefetch.h"
 #include "playlist/stored_playlist.h"
 #include "support/form_harness.h"
@@ -103,6 +104,40 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QCOMPARE(JoinStoredPlaylist(entries), stored);
         QCOMPARE(SplitStoredPlaylist(JoinStoredPlaylist(entries)), entries);
+    }
+
+    // The store writes each entry's UTF-8 bytes followed by the separator's, characters beyond
+    // one byte (and beyond one UTF-16 unit) included.
+    void storedBytesAreTheUtf8OfEachEntry_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray separator = sep.toUtf8();
+        QTest::newRow("empty list") << QStringList() << QByteArray();
+        QTest::newRow("plain paths")
+            << QStringList{QStringLiteral("/m/a.flac"), QStringLiteral(" b ")}
+            << (QByteArray("/m/a.flac") + separator + " b " + separator);
+        QTest::newRow("two, three and four bytes a character")
+            << QStringList{QString::fromUtf8("/m/caf\xc3\xa9.flac"),
+                           QString::fromUtf8("/\xe6\x97\xa5\xe6\x9c\xac.flac"),
+                           QString::fromUtf8("/\xf0\x9f\x8e\xb5.flac")}
+            << (QByteArray("/m/caf\xc3\xa9.flac") + separator + "/\xe6\x97\xa5\xe6\x9c\xac.flac" +
+                separator + "/\xf0\x9f\x8e\xb5.flac" + separator);
+    }
+
+    void storedBytesAreTheUtf8OfEachEntry()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(JoinStoredPlaylistUtf8(entries), bytes);
+        QCOMPARE(JoinStoredPlaylist(entries), QString::fromUtf8(bytes));
+        QTemporaryDir folder;
+        SettingsStore store(folder.filePath(QStringLiteral("Quennet.ini")));
+        store.writeList(entries);
+        QFile file(store.listFileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(SplitStoredPlaylistUtf8(bytes), entries);
     }
 
     // Closing stores the list under "Files"; the next start rebuilds it in order, whatever its
