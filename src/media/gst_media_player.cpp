@@ -325,13 +325,13 @@ public:
         }
         prepared_ = true;
         // On a thread of its own: the window keeps answering meanwhile. A load waits for it.
-        const QByteArray uri =
-            isRenderableLocalFile(likelyFirst) ? fileUri(likelyFirst) : QByteArray();
-        preparing_ = std::async(std::launch::async, [sink = sinkDescription().toUtf8(), uri] {
+        const QString file = isRenderableLocalFile(likelyFirst) ? likelyFirst : QString();
+        preparing_ = std::async(std::launch::async, [sink = sinkDescription().toUtf8(), file] {
             startGStreamerOnce();
             loadPipelinePartsOnce();
             openSoundOutputOnce(sink);
-            if (!uri.isEmpty()) {
+            if (const QByteArray uri = file.isEmpty() ? QByteArray() : fileUri(file);
+                !uri.isEmpty()) {
                 readAsALoadDoes(uri);
             }
         });
