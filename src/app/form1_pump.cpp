@@ -6,9 +6,18 @@
 #include "app/message_pump.h"
 #include "core/error_report.h"
 #include "platform/hot_keys.h"
+#include "playback/transport.h"
 
 #include <QTimer>
 #include <vector>
+
+namespace {
+
+// After the window is shown: long enough for the start-up to be over, short of a user's first
+// request.
+constexpr int prepareToPlayAfterMs = 500;
+
+} // namespace
 
 void Form1::Timer1_Timer()
 {
@@ -41,5 +50,7 @@ void Form1::Timer1_Timer()
     // repaint from it, so there is nothing to switch on.
     report.reached(122);
     report.at(124, [&] { show(); });
+    // The first track is made ready to play once the window is up, before the user asks.
+    QTimer::singleShot(prepareToPlayAfterMs, transport_.get(), &Transport::PrepareToPlay);
     report.at(126, [&] { pump_->Run(); });
 }

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -323,6 +324,7 @@ namespace {
 // Tracks whose answers are kept; past that the memory starts again (30,000 entries would
 // otherwise keep 30,000 paths for the whole run).
 constexpr qsizetype keptTracks = 4096;
+constexpr int lookAfterMs = 100;
 } // namespace
 
 CoverArt::CoverArt(QString cacheFolder, QObject *parent)
@@ -357,6 +359,13 @@ void CoverArt::lookAt(const QString &trackPath)
         return;
     }
     running_ = trackPath;
+    // A track is asked for as it starts: its file is read a moment later, once its sound is
+    // under way, rather than beside the pipeline that reads it for the first samples.
+    QTimer::singleShot(lookAfterMs, this, [this, trackPath] { look(trackPath); });
+}
+
+void CoverArt::look(const QString &trackPath)
+{
     pool_.start([this, trackPath, folder = cacheFolder_] {
         QString url;
         if (const std::optional<cover_art::Picture> picture = cover_art::PictureOf(trackPath)) {

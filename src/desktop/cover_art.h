@@ -67,6 +67,7 @@ Q_SIGNALS:
 
 private:
     void lookAt(const QString &trackPath);
+    void look(const QString &trackPath);
     void take(const QString &trackPath, const QString &url);
 
     QString cacheFolder_;

@@ -4,6 +4,15 @@
 
 #include <QTimer>
 
+namespace {
+
+// A status that changes as a track starts is looked at once its sound is under way: asking the
+// desktop (on the session bus, and on the system bus where no portal answers) does not run
+// beside the pipeline's start.
+constexpr int lookAfterMs = 100;
+
+} // namespace
+
 KeepAwakeWhilePlaying::KeepAwakeWhilePlaying(MediaControlsHost &host, SleepInhibitor &inhibitor,
                                              QObject *parent)
     : QObject(parent)
@@ -18,7 +27,7 @@ void KeepAwakeWhilePlaying::statusMayHaveChanged()
         return;
     }
     checkQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(lookAfterMs, this, [this] {
         checkQueued_ = false;
         if (!released_) {
             inhibitor_.setInhibited(host_.status() == MediaControlsHost::Status::Playing);

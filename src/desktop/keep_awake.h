@@ -15,8 +15,9 @@ public:
     KeepAwakeWhilePlaying(MediaControlsHost &host, SleepInhibitor &inhibitor,
                           QObject *parent = nullptr);
 
-    // The playing status may have changed: it is looked at once the event loop's round ends,
-    // so that a handler's passing states (a stop on the way to the next track) do not count.
+    // The playing status may have changed: it is looked at a moment later (a tenth of a
+    // second), so that a handler's passing states (a stop on the way to the next track) do not
+    // count, and the desktop is not asked while a track starts.
     void statusMayHaveChanged();
     // The program ends: let go, whatever the status.
     void release();

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <limits>
@@ -35,6 +37,9 @@ namespace {
 // treated as one that cannot be rendered, so that the caller is never held up for long.
 constexpr GstClockTime prerollLimit = 3 * GST_SECOND;
 constexpr int prerollLimitMs = static_cast<int>(prerollLimit / GST_MSECOND);
+// A pipeline silenced for the next file is taken down this long after: the next file is heard
+// by then.
+constexpr int retiredLingerMs = 250;
 // The video branch waits at most this long for the frame at a new position.
 constexpr GstClockTime frameLimit = 500 * GST_MSECOND;
 
@@ -45,6 +50,66 @@ void startGStreamerOnce()
         return true;
     }();
     (void)started;
+}
+
+// Loads the plugins of the parts that a pipeline for a FLAC file is built from and makes the
+// class of each part once, which the first pipeline would otherwise do while the user waits.
+void loadPipelinePartsOnce()
+{
+    static const bool loaded = [] {
+        for (const char *part : {"playbin", "uridecodebin", "decodebin", "filesrc", "typefind",
+                                 "flacparse", "flacdec", "audioconvert", "audioresample",
+                                 "capsfilter", "audiopanorama", "volume", "queue", "fakesink"}) {
+            if (GstElement *element = gst_element_factory_make(part, nullptr)) {
+                gst_object_unref(gst_object_ref_sink(element));
+            }
+        }
+        // A file's type is asked of every type finder there is: a first look at a few bytes
+        // loads their plugins.
+        static const guint8 flacStart[] = {'f', 'L', 'a', 'C', 0x00, 0x00, 0x00, 0x22};
+        if (GstCaps *caps =
+                gst_type_find_helper_for_data(nullptr, flacStart, sizeof flacStart, nullptr)) {
+            gst_caps_unref(caps);
+        }
+        return true;
+    }();
+    (void)loaded;
+}
+
+// Opens the sink that the pipelines play into (a gst-launch description) on its own, without a
+// stream, and closes it again: the sound output is found and connected to once (the desktop's
+// default sink looks for it among all there are). The connection is not kept: should the sound
+// server go away meanwhile, a pipeline would be left with one that no longer works.
+void openSoundOutputOnce(const QByteArray &description)
+{
+    GError *error = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+    g_clear_error(&error);
+    if (sink == nullptr) {
+        return;
+    }
+    gst_object_ref_sink(sink);
+    gst_element_set_state(sink, GST_STATE_READY);
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+}
+
+// Prerolls a pipeline on the file into sinks that drop what they get (bounded wait), and takes it
+// down: every part that a pipeline for such a file is built from has been made once.
+void readAsALoadDoes(const QByteArray &uri)
+{
+    GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
+    if (pipeline == nullptr) {
+        return;
+    }
+    g_object_set(pipeline, "uri", uri.constData(), "audio-sink",
+                 gst_element_factory_make("fakesink", nullptr), "video-sink",
+                 gst_element_factory_make("fakesink", nullptr), nullptr);
+    SkipFlacPicturesIn(pipeline);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst_element_get_state(pipeline, nullptr, nullptr, prerollLimit);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
 }
 
 // Only an existing regular file is handed to the pipeline: opening a FIFO or a device would
@@ -185,6 +250,10 @@ public:
     {
         switchWatch_.setInterval(5);
         QObject::connect(&switchWatch_, &QTimer::timeout, &notifier_, [this] { watchTheSwitch(); });
+        retiredTakeDown_.setSingleShot(true);
+        retiredTakeDown_.setInterval(retiredLingerMs);
+        QObject::connect(&retiredTakeDown_, &QTimer::timeout, &notifier_,
+                         [this] { takeDownRetired(); });
         playOutWatch_.setInterval(20);
         QObject::connect(&playOutWatch_, &QTimer::timeout, &notifier_,
                          [this] { watchThePlayOut(); });
@@ -196,6 +265,7 @@ public:
         checks_.reset();
         dropPipeline();
         takeDownRetired();
+        finishPreparing();
     }
 
     GstMediaPlayer(const GstMediaPlayer &) = delete;
@@ -224,6 +294,9 @@ public:
             }
             return;
         }
+        finishPreparing();
+        // A load makes ready what it needs itself: a preparation after it has nothing to do.
+        prepared_ = true;
         startGStreamerOnce();
         if (!build(path)) {
             // Nothing of an unrenderable file is kept: the members act as before a file.
@@ -243,6 +316,25 @@ public:
         if (hasVideo_) {
             setPosition(0.0);
         }
+    }
+
+    void prepare(const QString &likelyFirst) override
+    {
+        if (prepared_) {
+            return;
+        }
+        prepared_ = true;
+        // On a thread of its own: the window keeps answering meanwhile. A load waits for it.
+        const QString file = isRenderableLocalFile(likelyFirst) ? likelyFirst : QString();
+        preparing_ = std::async(std::launch::async, [sink = sinkDescription().toUtf8(), file] {
+            startGStreamerOnce();
+            loadPipelinePartsOnce();
+            openSoundOutputOnce(sink);
+            if (const QByteArray uri = file.isEmpty() ? QByteArray() : fileUri(file);
+                !uri.isEmpty()) {
+                readAsALoadDoes(uri);
+            }
+        });
     }
 
     [[nodiscard]] bool loaded() const override { return pipeline_ != nullptr; }
@@ -748,8 +840,10 @@ private:
     }
 
     // Drops the pipeline. Taking a pipeline down to NULL closes its sound-server stream, which
-    // takes a few milliseconds: when the next file is about to start, the old pipeline is only
-    // silenced here (PAUSED) and taken down from the event loop once the new one plays.
+    // takes a few milliseconds and a word with the sound server: when the next file is about to
+    // start, the old pipeline is only silenced here (PAUSED) and taken down a moment later,
+    // once the new one is heard, so that closing the old stream does not hold up opening the
+    // new one. The ones silenced before it go now.
     void dropPipeline(bool retireLater = false)
     {
         {
@@ -770,9 +864,9 @@ private:
             if (!released_) {
                 gst_element_set_state(pipeline_, GST_STATE_PAUSED);
             }
+            takeDownRetired();
             retired_.push_back(std::exchange(pipeline_, nullptr));
-            QMetaObject::invokeMethod(
-                &notifier_, [this] { takeDownRetired(); }, Qt::QueuedConnection);
+            retiredTakeDown_.start();
         } else if (pipeline_ != nullptr) {
             gst_element_set_state(pipeline_, GST_STATE_NULL);
         }
@@ -1056,11 +1150,10 @@ private:
 
     GstElement *makeAudioSink()
     {
-        const QString sink = audioSink_.isEmpty() ? QStringLiteral("autoaudiosink") : audioSink_;
         const QString description =
             QStringLiteral("audioconvert ! audioresample ! capsfilter name=format ! "
                            "audiopanorama method=1 name=balance ! %1")
-                .arg(sink);
+                .arg(sinkDescription());
         GError *error = nullptr;
         GstElement *bin =
             gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -1078,6 +1171,19 @@ private:
             }
         }
         return bin;
+    }
+
+    [[nodiscard]] QString sinkDescription() const
+    {
+        return audioSink_.isEmpty() ? QStringLiteral("autoaudiosink") : audioSink_;
+    }
+
+    // Waits for the preparation, when it is still under way.
+    void finishPreparing()
+    {
+        if (preparing_.valid()) {
+            preparing_.get();
+        }
     }
 
     // Builds the pipeline for the file and prerolls it. False when it cannot be rendered.
@@ -1204,8 +1310,12 @@ private:
     // The group of the last stream start seen.
     std::optional<guint> lastGroup_;
     guint busWatch_ = 0;
+    // What the first file needs has been made ready (or is being made ready) ahead of it.
+    bool prepared_ = false;
+    std::future<void> preparing_;
     // Pipelines of earlier files, silenced and waiting to be taken down.
     std::vector<GstElement *> retired_;
+    QTimer retiredTakeDown_;
 
     // The state asked for last is PAUSED with this flag: the player is stopped where it was.
     bool stopped_ = false;

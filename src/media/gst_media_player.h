@@ -6,7 +6,7 @@
 #include <memory>
 
 // The player on GStreamer: one playbin pipeline per file. GStreamer itself is started by the
-// first file loaded, not by making the player.
+// first file loaded (or by prepare, ahead of it), not by making the player.
 // audioSink: a gst-launch description of the sink the sound goes to ("fakesink sync=true" plays
 // in real time without a sound device); empty means the desktop's default sink.
 // settings: clsMusic's, read for every pipeline; they must outlive the player.

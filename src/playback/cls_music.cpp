@@ -50,9 +50,8 @@ QString clsMusic::FileName() const
     return fileName_;
 }
 
-void clsMusic::setFileName(const QString &path)
+void clsMusic::makePlayerOnce()
 {
-    fileName_ = path;
     if (!player_ && makePlayer_) {
         player_ = makePlayer_(settings_);
         if (player_) {
@@ -81,6 +80,20 @@ void clsMusic::setFileName(const QString &path)
             });
         }
     }
+}
+
+void clsMusic::Prepare(const QString &likelyFirst)
+{
+    makePlayerOnce();
+    if (player_) {
+        player_->prepare(likelyFirst);
+    }
+}
+
+void clsMusic::setFileName(const QString &path)
+{
+    fileName_ = path;
+    makePlayerOnce();
     // Without a player the file is taken, as one that cannot be rendered is, and fails.
     failedWithoutPlayer_ = !player_ && !path.isEmpty();
     if (player_) {

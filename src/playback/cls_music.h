@@ -10,8 +10,8 @@
 // clsMusic: the one media player object. No member ever throws, blocks for long or shows
 // anything; a getter that cannot answer gives 0.
 // It plays with a MediaPlayer made by the factory it is given, asked for with the first
-// FileName (so that the media framework is loaded only once something is played); should none
-// be made, nothing renders (HasAudio and HasVideo stay false).
+// FileName or Prepare (so that the media framework is not loaded before the window is up);
+// should none be made, nothing renders (HasAudio and HasVideo stay false).
 // Units: seconds (double) for Position and duration; hundredths of a dB for Volume
 // (-10000 silence .. 0 full); -10000 (left) .. 10000 (right) for Balance; rate for Speed
 // (1.0 normal, never below 0.1).
@@ -38,6 +38,10 @@ public:
     // prerolled (bounded wait) and left stopped at its start. A file that cannot be rendered
     // leaves HasAudio and HasVideo false and PlaybackFailed true.
     void setFileName(const QString &path);
+    // Makes the player now (if it is not made yet) and has it make ready what the first file
+    // needs, so that the first FileName and Play are as quick as a later one. likelyFirst: a
+    // file that may well be played first, or empty. Nothing is loaded.
+    void Prepare(const QString &likelyFirst);
     // Starts or resumes; a track whose Position equals its duration restarts from 0.
     void Play();
     void Pause();
@@ -104,6 +108,8 @@ public:
 private:
     // The player holds a file (its members act on a pipeline).
     [[nodiscard]] bool loaded() const;
+    // Made with the first file, or by Prepare, whichever comes first.
+    void makePlayerOnce();
     void tellRunning(bool running) const;
 
     MediaPlayerFactory makePlayer_;
@@ -117,6 +123,7 @@ private:
     std::function<void(const QString &path)> onNextTaken_;
     std::function<void(const QString &path)> onTrackStarted_;
     std::function<void(const QString &path)> onNextRefused_;
-    // Made with the first FileName; null before, or when the factory could not make one.
+    // Made with the first FileName or Prepare; null before, or when the factory could not make
+    // one.
     std::unique_ptr<MediaPlayer> player_;
 };

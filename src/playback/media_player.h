@@ -43,6 +43,13 @@ public:
     // prerolled (bounded wait) and stopped at its start. A file that cannot be rendered leaves
     // nothing loaded.
     virtual void load(const QString &path) = 0;
+    // Makes ready, ahead of the first file, what playing one takes the first time: the media
+    // framework, the parts a pipeline for a FLAC file is built from, and the sound output
+    // (found and connected to once). The first load and play then cost what a later one does.
+    // likelyFirst: a file that may well be played first (empty: none known); it is read as a
+    // load reads it, into sinks that drop what they get, so that every part its pipeline needs
+    // is ready. Nothing is loaded or played, and the members act as before.
+    virtual void prepare(const QString &likelyFirst) = 0;
     // A pipeline is loaded: the members below act on it; otherwise they do nothing and the
     // getters answer 0 (false).
     [[nodiscard]] virtual bool loaded() const = 0;

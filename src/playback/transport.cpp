@@ -102,6 +102,20 @@ void Transport::MakePlayer(const MediaPlayerFactory &players)
         [this](const QString &path) { MusicPlayer_NextRefused(path); });
 }
 
+void Transport::PrepareToPlay()
+{
+    if (!musicPlayer_ || halted_) {
+        return;
+    }
+    // Any track of the list is made of the parts that the first one needs: the current one,
+    // else the first.
+    int entry = SelectedOrNone();
+    if (entry == 0 && list_.Count() > 0) {
+        entry = 1;
+    }
+    musicPlayer_->Prepare(entry != 0 ? list_.Text(entry) : QString());
+}
+
 int Transport::PlayerState() const
 {
     return musicPlayer_ ? musicPlayer_->State() : 0;

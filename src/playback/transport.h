@@ -63,6 +63,10 @@ public:
     // Takes the media player object down (the media framework's teardown may take a while: the
     // way out bounds it); the transport plays nothing more. Its destructor does the same.
     void TearDownPlayer();
+    // Gets the media player object ready for its first track: the media framework loaded and
+    // the sound output opened, so that the first start is heard as soon as a later one. Meant
+    // for a moment when nothing else waits (the window shown); plays nothing.
+    void PrepareToPlay();
     // Null until made, and after TearDownPlayer.
     [[nodiscard]] clsMusic *MusicPlayer() const { return musicPlayer_.get(); }
     // The player's state: 1 playing, 2 paused, 0 stopped (also without a player).

@@ -286,6 +286,29 @@ private Q_SLOTS:
         QCOMPARE(harness.messages.texts(), QStringList());
     }
 
+    // A moment after the deferred step has shown the window, while nothing is asked of it,
+    // the media player object is made ready for its first track (shown the current entry);
+    // nothing plays.
+    void theFirstTrackIsMadeReadyOnceTheWindowIsUp()
+    {
+        FormHarness harness{FormHarness::Media::Fake};
+        Form1 &form = harness.form();
+        prepare(form);
+        QVERIFY(harness.fakePlayer() == nullptr);
+        QStringList prepared;
+        QTimer::singleShot(1500, &form, [&] {
+            if (harness.fakePlayer() != nullptr) {
+                prepared = harness.fakePlayer()->prepared();
+            }
+            form.close();
+        });
+        form.Timer1_Timer();
+        QVERIFY(form.Ended());
+        QCOMPARE(prepared, QStringList{tracks_.first()});
+        QCOMPARE(harness.fakePlayer()->loads(), 0);
+        QCOMPARE(harness.messages.texts(), QStringList());
+    }
+
     void closingInsideTheApplicationLoopEndsIt()
     {
         // As the program runs: the load handler arms Timer1, the application's loop runs, the

@@ -1,6 +1,7 @@
 // Runs the real program: ended with a signal, the list it was given must come back; started
 // under nohup, it keeps the hang-up signal ignored; without a display, it says so and ends with
-// status 1; started, it must not have loaded the media framework before anything is played.
+// status 1; started, it makes the media framework ready for the first track by itself and still
+// ends at once when told to.
 #include "app/settings_store.h"
 #include "playlist/stored_playlist.h"
 #include "support/program_run.h"
@@ -175,8 +176,9 @@ private Q_SLOTS:
         QVERIFY2(!errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
     }
 
-    // The media framework is loaded by the first file played, not by the start-up.
-    void startLoadsNoMediaFramework()
+    // The media framework is loaded once the window is up, before anything is played, so that
+    // the first track starts as soon as a later one; the program still ends at a signal then.
+    void mediaFrameworkMadeReadyAfterTheStart()
     {
         QTemporaryDir config;
         const QString settingsPath = config.filePath(QStringLiteral("Quennet.ini"));
@@ -185,16 +187,14 @@ private Q_SLOTS:
         QProcess program;
         StartProgram(program, ProgramRun(config.path()));
         QVERIFY(program.waitForStarted(10000));
-        // Past the start-up's settings: the play order has been written.
-        QTRY_COMPARE_WITH_TIMEOUT(SettingsStore(settingsPath).read(keys::option1),
-                                  QStringLiteral("1"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(catchesTerminationSignals(program.processId()), 20000);
-        QCOMPARE(mappedLibraries(program.processId(), QStringLiteral("libgst")), QStringList());
-        QCOMPARE(mappedLibraries(program.processId(), QStringLiteral("brisvane-media")),
-                 QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !mappedLibraries(program.processId(), QStringLiteral("libgst")).isEmpty(), 20000);
+        QVERIFY(!mappedLibraries(program.processId(), QStringLiteral("brisvane-media")).isEmpty());
 
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     }
 };
 

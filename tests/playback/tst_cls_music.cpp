@@ -456,6 +456,75 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("right %1 of %2").arg(right).arg(reference)));
     }
 
+    // Made ready ahead of its first file (with the file likely to be played first, whatever
+    // that is, or none), the player has loaded nothing. Its first file then loads stopped at
+    // its start and plays all of it, at the volume and balance set; a file that cannot be
+    // played still fails, and the one after it plays.
+    void madeReadyAheadOfTheFirstFile_data()
+    {
+        QTest::addColumn<QString>("likely");
+        QTest::newRow("a track") << "second.flac";
+        QTest::newRow("text named .flac") << "prepare-text.flac";
+        QTest::newRow("FIFO") << "prepare-fifo.flac";
+        QTest::newRow("missing") << "prepare-missing.flac";
+        QTest::newRow("none") << "";
+    }
+
+    void madeReadyAheadOfTheFirstFile()
+    {
+        QFETCH(QString, likely);
+        const QString text = path(QStringLiteral("prepare-text.flac"));
+        if (!QFile::exists(text)) {
+            QVERIFY(flac_fixture::makeText(text));
+            QVERIFY(flac_fixture::makeFifo(path(QStringLiteral("prepare-fifo.flac"))));
+        }
+        const QString recording = path(QStringLiteral("prepared.raw"));
+        const QString sink = QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2 ! "
+                                            "filesink sync=false location=%1")
+                                 .arg(recording);
+        const auto recorded = [&recording] {
+            QFile file(recording);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            clsMusic reference(GstMediaPlayers(sink));
+            reference.setFileName(shortTrack_);
+            QVERIFY(playToEnd(reference));
+        }
+        const QByteArray unchanged = recorded();
+        const int fullPeak = channelPeaks(unchanged).first;
+        QVERIFY(fullPeak > 1000);
+
+        clsMusic player(GstMediaPlayers(sink));
+        player.setVolume(-2000); // a tenth
+        player.setBalance(10000);
+        player.Prepare(likely.isEmpty() ? QString() : path(likely));
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.duration(), 0.0);
+        QVERIFY(!player.HasAudio());
+        QVERIFY(!player.PlaybackFailed());
+
+        player.setFileName(shortTrack_);
+        QVERIFY(player.HasAudio());
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.Position(), 0.0);
+        QVERIFY(std::abs(player.duration() - 0.3) < 0.02);
+        QVERIFY(playToEnd(player));
+        player.setFileName(QString()); // closes the recording
+        const QByteArray sound = recorded();
+        QCOMPARE(sound.size(), unchanged.size());
+        const auto [left, right] = channelPeaks(sound);
+        QVERIFY2(left <= 2, qPrintable(QString::number(left)));
+        QVERIFY2(std::abs(right - 0.1 * fullPeak) <= 0.02 * fullPeak + 2,
+                 qPrintable(QStringLiteral("right %1 of %2").arg(right).arg(fullPeak)));
+
+        player.setFileName(text);
+        QVERIFY(player.PlaybackFailed());
+        player.setFileName(secondTrack_);
+        QVERIFY(!player.PlaybackFailed());
+        QVERIFY(playToEnd(player));
+    }
+
     void speedIsKeptForTheNextFile()
     {
         clsMusic player(realTimePlayers);

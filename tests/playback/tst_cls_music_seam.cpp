@@ -34,6 +34,52 @@ class ClsMusicSeamTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Made ready ahead of the first file, the object makes its engine then and has it make
+    // ready with the file given; it still answers as with nothing loaded, and the first file
+    // loads on that same engine, with what was set before and after.
+    void engineMadeReadyAheadOfTheFirstFile()
+    {
+        Engines engines;
+        clsMusic player(engines.factory());
+        player.setVolume(-700);
+        player.Prepare(QStringLiteral("/music/likely.flac"));
+        QCOMPARE(engines.made, 1);
+        FakeMediaPlayer *const engine = engines.last;
+        QCOMPARE(engine->prepared(), QStringList{QStringLiteral("/music/likely.flac")});
+        QCOMPARE(engine->loads(), 0);
+        QCOMPARE(player.State(), 0);
+        QCOMPARE(player.duration(), 0.0);
+        QCOMPARE(player.FileName(), QString());
+        QVERIFY(!player.HasAudio());
+        QVERIFY(!player.PlaybackFailed());
+        player.setBalance(3000);
+
+        player.setFileName(QStringLiteral("/music/a.flac"));
+        player.Play();
+        QCOMPARE(engines.made, 1);
+        QCOMPARE(engine->loads(), 1);
+        QCOMPARE(engine->settings().volume, -700);
+        QCOMPARE(engine->settings().balance, 3000);
+        QCOMPARE(player.State(), 1);
+    }
+
+    // Without an engine (none can be made), making ready is harmless, and a file given later
+    // fails as it does without one.
+    void madeReadyWithoutAnEngine()
+    {
+        Engines engines;
+        engines.refuse = true;
+        clsMusic player(engines.factory());
+        player.Prepare(QStringLiteral("/music/likely.flac"));
+        QCOMPARE(player.State(), 0);
+        QVERIFY(!player.PlaybackFailed());
+        bool ended = false;
+        player.setEndOfStreamHandler([&] { ended = true; });
+        player.setFileName(QStringLiteral("/music/a.flac"));
+        QVERIFY(player.PlaybackFailed());
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 2000));
+    }
+
     // What is set before the first file is kept by the object, and the engine made with the
     // first file plays with it; later files use the same engine.
     void engineMadeWithTheFirstFile()

@@ -42,6 +42,58 @@ private Q_SLOTS:
     // Every transport of this suite plays on the fake player: nothing builds a pipeline.
     void cleanupTestCase() { QVERIFY(!MediaFrameworkStarted()); }
 
+    // Made ready for its first track ahead of any command (once the window is up): the media
+    // player object makes its engine then, and shows it the track a first start is likely to
+    // play: the current entry, else the first. Nothing is loaded or played, no box is shown,
+    // and the first start plays on that same engine.
+    void madeReadyForTheFirstTrack_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<int>("shown"); // 0: none
+        QTest::newRow("the current entry") << 3 << 2 << 2;
+        QTest::newRow("none current: the first") << 3 << 0 << 1;
+        QTest::newRow("an empty list") << 0 << 0 << 0;
+    }
+
+    void madeReadyForTheFirstTrack()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, selection);
+        QFETCH(int, shown);
+        Window w(tracks_.mid(0, entries));
+        if (selection == 0) {
+            w.list.ClearSelection();
+        } else {
+            w.list.Select(selection);
+        }
+        QVERIFY(w.fakePlayer() == nullptr);
+        w.transport.PrepareToPlay();
+        QVERIFY(w.fakePlayer() != nullptr);
+        QCOMPARE(w.fake().prepared(), QStringList{shown != 0 ? tracks_[shown - 1] : QString()});
+        QCOMPARE(w.fake().loads(), 0);
+        QCOMPARE(w.player().FileName(), QString());
+        QCOMPARE(w.player().State(), 0);
+        QCOMPARE(w.selected(), selection);
+        QCOMPARE(w.messages.shown.size(), 0);
+        FakeMediaPlayer *const engine = w.fakePlayer();
+        if (selection != 0) {
+            w.transport.StartStop();
+            QCOMPARE(w.player().State(), 1);
+            QCOMPARE(w.fakePlayer(), engine);
+            QCOMPARE(w.fake().loads(), 1);
+        }
+    }
+
+    // Once the program ends, nothing is made ready any more.
+    void nothingMadeReadyAfterTheEnd()
+    {
+        Window w(tracks_);
+        w.transport.Halt();
+        w.transport.PrepareToPlay();
+        QVERIFY(w.fakePlayer() == nullptr);
+    }
+
     void startWithEmptyList()
     {
         Window w({});

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] const PlayerSettings &settings() const { return settings_; }
 
     void load(const QString &path) override;
+    void prepare(const QString &likelyFirst) override { prepared_.append(likelyFirst); }
+    // The files given to prepare, in order.
+    [[nodiscard]] const QStringList &prepared() const { return prepared_; }
     [[nodiscard]] bool loaded() const override { return loaded_; }
     [[nodiscard]] bool hasAudio() const override { return loaded_; }
     [[nodiscard]] bool hasVideo() const override { return false; }
@@ -83,6 +86,7 @@ private:
     QString next_;
     QStringList taken_;
     int loads_ = 0;
+    QStringList prepared_;
     std::function<void(const QString &)> onTaken_;
     std::function<void(const QString &)> onStarted_;
     bool loaded_ = false;
