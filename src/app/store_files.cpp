@@ -25,6 +25,21 @@ QString cannotBeRead(int error)
         .arg(QString::fromStdString(std::generic_category().message(error)));
 }
 
+// Reads what the file gives next into `into`, as read(2) does, again when a signal cut the
+// read short; -1 with `problem` worded as OpenStoreFile words it when the read fails.
+ssize_t readSome(QFile &file, char *into, qsizetype room, QString &problem)
+{
+    for (;;) {
+        const ssize_t count = ::read(file.handle(), into, static_cast<size_t>(room));
+        if (count >= 0 || errno != EINTR) {
+            if (count < 0) {
+                problem = cannotBeRead(errno);
+            }
+            return count;
+        }
+    }
+}
+
 // The file a path leads to through symbolic links (the path itself when it is none), so that
 // a store replaces the file a link leads to and keeps the link.
 QString fileBehindLinks(const QString &path)
@@ -148,13 +163,8 @@ QByteArray ReadStoreFile(QFile &file, QString &problem)
         if (filled == bytes.size()) {
             bytes.resize(bytes.size() * 2);
         }
-        const ssize_t count = ::read(file.handle(), bytes.data() + filled,
-                                     static_cast<size_t>(bytes.size() - filled));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t count = readSome(file, bytes.data() + filled, bytes.size() - filled, problem);
         if (count < 0) {
-            problem = cannotBeRead(errno);
             return {};
         }
         if (count == 0) {
@@ -162,6 +172,22 @@ QByteArray ReadStoreFile(QFile &file, QString &problem)
             return bytes;
         }
         filled += count;
+    }
+}
+
+bool ReadStoreFileInBlocks(QFile &file, QString &problem,
+                           const std::function<void(QByteArrayView block)> &takeBlock)
+{
+    // Small enough to stay in the processor's cache while it is taken, large enough that the
+    // calls cost nothing beside the bytes.
+    constexpr qsizetype blockBytes = 64 * 1024;
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = readSome(file, block.data(), blockBytes, problem);
+        if (count <= 0) {
+            return count == 0;
+        }
+        takeBlock(QByteArrayView(block.constData(), count));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The settings store keeps its values in regular files and touches nothing else. Whatever
@@ -35,6 +37,12 @@ struct OpenedStoreFile {
 // The rest of an opened store file, read to its end. A read that fails leaves `problem` as
 // OpenStoreFile words it and gives no bytes.
 [[nodiscard]] QByteArray ReadStoreFile(QFile &file, QString &problem);
+// The same, given to takeBlock a block at a time as it is read, so that a long file is never
+// held whole. False, with `problem` worded as above, when a read fails (the blocks before it
+// were given).
+[[nodiscard]] bool
+ReadStoreFileInBlocks(QFile &file, QString &problem,
+                      const std::function<void(QByteArrayView block)> &takeBlock);
 
 // A file of the store's own beside the file it is to replace, named "<file>.XXXXXX" (six letters
 // of both cases, as the store's stale temporary files are named), created empty and new.

@@ -32,16 +32,21 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
         }
         versionRead_ = versionOf(opened);
         try {
-            QString problem;
             // Read, not mapped: a mapped file that something cuts short in place meanwhile kills
             // the process when the split reaches the pages that are gone. What is read is
-            // whatever the file held; a file changed since is read again when asked for.
-            const QByteArray bytes = ReadStoreFile(*list.file, problem);
-            if (afterTakingIn) {
-                afterTakingIn();
-            }
-            if (problem.isEmpty()) {
-                entries_ = ReadStoredPlaylistUtf8(bytes);
+            // whatever the file held; a file changed since is read again when asked for. Split
+            // as it comes in, a block at a time: the entries are all that is ever held of it.
+            StoredPlaylistSplitter splitter;
+            QString problem;
+            bool firstBlock = true;
+            const bool read = ReadStoreFileInBlocks(*list.file, problem, [&](QByteArrayView block) {
+                if (std::exchange(firstBlock, false) && afterTakingIn) {
+                    afterTakingIn();
+                }
+                splitter.take(block);
+            });
+            if (read) {
+                entries_ = splitter.finish();
             }
         } catch (const std::bad_alloc &) {
             entries_.reset();

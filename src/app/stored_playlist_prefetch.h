@@ -21,7 +21,7 @@
 // either: it is read again when asked for.
 class StoredPlaylistPrefetch {
 public:
-    // afterTakingIn runs on the thread once the file's bytes are taken in and before they are
+    // afterTakingIn runs on the thread once the file's first block is taken in and before it is
     // split: tests change the file there, at the moment a change would do harm.
     explicit StoredPlaylistPrefetch(QString listFileName, std::function<void()> afterTakingIn = {});
     // Waits for the thread when the list was never taken.

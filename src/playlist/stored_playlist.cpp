@@ -3,6 +3,29 @@
 #include <QDir>
 #include <algorithm>
 #include <string_view>
+#include <utility>
+
+namespace {
+
+const QByteArray &separatorUtf8()
+{
+    static const QByteArray separator = storedPlaylistSeparator.toUtf8();
+    return separator;
+}
+
+// The position of the first separator in text at or after from, or -1. Found by its first byte
+// (memchr), then compared whole: a search that sets up a table of its own for each of a long
+// list's separators costs more than the search itself.
+qsizetype findSeparator(QByteArrayView text, qsizetype from)
+{
+    const std::string_view whole(text.data(), static_cast<std::size_t>(text.size()));
+    const std::string_view separator(separatorUtf8().constData(),
+                                     static_cast<std::size_t>(separatorUtf8().size()));
+    const std::size_t found = whole.find(separator, static_cast<std::size_t>(from));
+    return found == std::string_view::npos ? -1 : static_cast<qsizetype>(found);
+}
+
+} // namespace
 
 QString JoinStoredPlaylist(const QStringList &entries)
 {
@@ -11,7 +34,7 @@ QString JoinStoredPlaylist(const QStringList &entries)
 
 QByteArray JoinStoredPlaylistUtf8(const QStringList &entries)
 {
-    static const QByteArray separator = storedPlaylistSeparator.toUtf8();
+    const QByteArray &separator = separatorUtf8();
     qsizetype length = 0;
     for (const QString &entry : entries) {
         length += entry.size() + separator.size();
@@ -27,36 +50,82 @@ QByteArray JoinStoredPlaylistUtf8(const QStringList &entries)
 
 StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 {
-    static const QByteArray separator = storedPlaylistSeparator.toUtf8();
-    // Found by its first byte (memchr), then compared whole: a search that sets up a table of
-    // its own for each of a long list's separators costs more than the search itself.
-    const std::string_view text(stored.data(), static_cast<std::size_t>(stored.size()));
-    const std::string_view separatorText(separator.constData(),
-                                         static_cast<std::size_t>(separator.size()));
-    StoredPlaylistEntries read;
-    qsizetype position = 0;
-    qsizetype start = 0;
-    while (start <= stored.size()) {
-        const std::size_t found = text.find(separatorText, static_cast<std::size_t>(start));
-        const qsizetype end =
-            found == std::string_view::npos ? stored.size() : static_cast<qsizetype>(found);
-        const QByteArrayView piece = stored.sliced(start, end - start);
-        ++position;
-        start = end + separator.size();
-        if (piece.size() > longestStoredEntryBytes) {
-            if (read.overlongCount++ == 0) {
-                read.firstOverlongPosition = position;
-                read.firstOverlongBytes = piece.size();
-            }
-            continue;
-        }
-        const bool blank =
-            std::all_of(piece.cbegin(), piece.cend(), [](char byte) { return byte == ' '; });
-        if (!blank) {
-            read.entries.append(QString::fromUtf8(piece));
-        }
+    StoredPlaylistSplitter splitter;
+    splitter.take(stored);
+    return splitter.finish();
+}
+
+void StoredPlaylistSplitter::take(QByteArrayView bytes)
+{
+    if (unfinished_.isEmpty() && unfinishedDropped_ == 0) {
+        keepUnfinished(bytes.sliced(addFinishedPieces(bytes)));
+        return;
     }
-    return read;
+    // The unfinished piece goes on in these bytes; a separator may begin in what was kept of it.
+    QByteArray joined = std::exchange(unfinished_, QByteArray());
+    joined.append(bytes);
+    QByteArrayView text(joined);
+    if (unfinishedDropped_ > 0) {
+        const qsizetype found = findSeparator(text, 0);
+        if (found < 0) {
+            keepUnfinished(text);
+            return;
+        }
+        addPiece({}, std::exchange(unfinishedDropped_, 0) + found);
+        text = text.sliced(found + separatorUtf8().size());
+    }
+    keepUnfinished(text.sliced(addFinishedPieces(text)));
+}
+
+StoredPlaylistEntries StoredPlaylistSplitter::finish()
+{
+    // The text after the last separator (empty after a trailing one) is a piece as well.
+    addPiece(unfinished_, unfinishedDropped_ + unfinished_.size());
+    unfinished_.clear();
+    unfinishedDropped_ = 0;
+    position_ = 0;
+    return std::exchange(read_, StoredPlaylistEntries());
+}
+
+void StoredPlaylistSplitter::addPiece(QByteArrayView piece, qsizetype bytes)
+{
+    ++position_;
+    if (bytes > longestStoredEntryBytes) {
+        if (read_.overlongCount++ == 0) {
+            read_.firstOverlongPosition = position_;
+            read_.firstOverlongBytes = bytes;
+        }
+        return;
+    }
+    const bool blank =
+        std::all_of(piece.cbegin(), piece.cend(), [](char byte) { return byte == ' '; });
+    if (!blank) {
+        read_.entries.append(QString::fromUtf8(piece));
+    }
+}
+
+qsizetype StoredPlaylistSplitter::addFinishedPieces(QByteArrayView text)
+{
+    qsizetype start = 0;
+    for (qsizetype found = findSeparator(text, 0); found >= 0; found = findSeparator(text, start)) {
+        addPiece(text.sliced(start, found - start), found - start);
+        start = found + separatorUtf8().size();
+    }
+    return start;
+}
+
+void StoredPlaylistSplitter::keepUnfinished(QByteArrayView rest)
+{
+    // The rest may end in the first bytes of the separator that ends the piece.
+    const qsizetype separatorStart = separatorUtf8().size() - 1;
+    if (unfinishedDropped_ + rest.size() <= longestStoredEntryBytes + separatorStart) {
+        unfinished_ = rest.toByteArray();
+        return;
+    }
+    // Overlong already: the piece is left out whatever follows, so only its length counts.
+    const qsizetype kept = std::min(rest.size(), separatorStart);
+    unfinishedDropped_ += rest.size() - kept;
+    unfinished_ = rest.last(kept).toByteArray();
 }
 
 QStringList SplitStoredPlaylist(const QString &stored)

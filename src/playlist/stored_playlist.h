@@ -37,6 +37,36 @@ struct StoredPlaylistEntries {
 // separator is ASCII, which no multi-byte UTF-8 sequence contains, so the pieces are those of
 // the decoded text.)
 [[nodiscard]] StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored);
+
+// The same split for a stored playlist that comes in blocks, read from its file one after the
+// other: the entries are those that ReadStoredPlaylistUtf8 gives for the whole, wherever the
+// blocks end (in a separator, in a character). A long list is then never held whole as bytes
+// beside its entries: only the piece that a block leaves unfinished is kept, and of an overlong
+// piece no more than its length.
+class StoredPlaylistSplitter {
+public:
+    // The next bytes of the stored text: each piece that they finish is taken or left out now.
+    void take(QByteArrayView bytes);
+    // The end of the stored text, which finishes the last piece; the entries read.
+    [[nodiscard]] StoredPlaylistEntries finish();
+
+private:
+    // A whole piece of this many bytes; its text is not kept when it is overlong.
+    void addPiece(QByteArrayView piece, qsizetype bytes);
+    // Adds every piece that a separator in text finishes; returns where the unfinished rest
+    // begins.
+    qsizetype addFinishedPieces(QByteArrayView text);
+    // Keeps the unfinished piece at the end; of an overlong one only its length and the bytes
+    // that a separator could begin with.
+    void keepUnfinished(QByteArrayView rest);
+
+    StoredPlaylistEntries read_;
+    qsizetype position_ = 0;
+    // The unfinished piece, or the end of it when it is already overlong.
+    QByteArray unfinished_;
+    // The bytes of an overlong unfinished piece that were not kept.
+    qsizetype unfinishedDropped_ = 0;
+};
 // The entries alone, from the text or from its UTF-8 bytes.
 [[nodiscard]] QStringList SplitStoredPlaylist(const QString &stored);
 [[nodiscard]] QStringList SplitStoredPlaylistUtf8(QByteArrayView stored);

@@ -87,6 +87,67 @@ private Q_SLOTS:
         QCOMPARE(ReadStoredPlaylistUtf8("/m/a.flac" + sep.toUtf8()).overlongCount, 0);
     }
 
+    // A list read from its file a block at a time gives what the whole text gives, wherever the
+    // blocks end: inside a separator, inside a character, inside an overlong piece or right
+    // after one.
+    void aListInBlocksReadsAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<qsizetype>("overlongCount");
+        QTest::addColumn<qsizetype>("firstOverlongPosition");
+        QTest::addColumn<qsizetype>("firstOverlongBytes");
+
+        const QByteArray s = sep.toUtf8();
+        const QString wide = QStringLiteral("/musik/Größe – 東京 🎵.flac");
+        QTest::newRow("paths, blank pieces and characters of up to four bytes")
+            << (QByteArray("/m/a.flac") + s + "  " + s + wide.toUtf8() + s + s + "/m/b.flac")
+            << QStringList{QStringLiteral("/m/a.flac"), wide, QStringLiteral("/m/b.flac")}
+            << qsizetype(0) << qsizetype(0) << qsizetype(0);
+        const QByteArray longest = "/" + QByteArray(4095, 'x');
+        QTest::newRow("the longest piece kept, one byte more left out")
+            << (longest + s + longest + "y" + s + "/m/c.flac" + s)
+            << QStringList{QString::fromUtf8(longest), QStringLiteral("/m/c.flac")} << qsizetype(1)
+            << qsizetype(2) << qsizetype(4097);
+        // The separator's first bytes inside the damage: the piece ends at the whole separator.
+        QTest::newRow("overlong pieces, one ending in the separator's first bytes")
+            << (QByteArray(9000, 'z') + "||MySep" + s + "/m/d.flac" + s + QByteArray(6000, '\xff'))
+            << QStringList{QStringLiteral("/m/d.flac")} << qsizetype(2) << qsizetype(1)
+            << qsizetype(9007);
+    }
+
+    void aListInBlocksReadsAsTheWhole()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, entries);
+        QFETCH(qsizetype, overlongCount);
+        QFETCH(qsizetype, firstOverlongPosition);
+        QFETCH(qsizetype, firstOverlongBytes);
+        QList<qsizetype> blockSizes;
+        for (qsizetype size = 1; size <= 40; ++size) {
+            blockSizes.append(size);
+        }
+        blockSizes.append({4095, 4096, 4097, 4113, stored.size() - 1, stored.size()});
+        for (const qsizetype blockSize : std::as_const(blockSizes)) {
+            StoredPlaylistSplitter splitter;
+            for (qsizetype at = 0; at < stored.size(); at += blockSize) {
+                splitter.take(QByteArrayView(stored).sliced(at).first(
+                    std::min(blockSize, stored.size() - at)));
+            }
+            const StoredPlaylistEntries read = splitter.finish();
+            const QByteArray where = "blocks of " + QByteArray::number(blockSize);
+            QVERIFY2(read.entries == entries, where.constData());
+            QVERIFY2(read.overlongCount == overlongCount, where.constData());
+            QVERIFY2(read.firstOverlongPosition == firstOverlongPosition, where.constData());
+            QVERIFY2(read.firstOverlongBytes == firstOverlongBytes, where.constData());
+        }
+        const StoredPlaylistEntries whole = ReadStoredPlaylistUtf8(stored);
+        QCOMPARE(whole.entries, entries);
+        QCOMPARE(whole.overlongCount, overlongCount);
+        QCOMPARE(whole.firstOverlongPosition, firstOverlongPosition);
+        QCOMPARE(whole.firstOverlongBytes, firstOverlongBytes);
+    }
+
     void store_data()
     {
         QTest::addColumn<QStringList>("entries");
