@@ -5,6 +5,7 @@
 #include "app/program_folder.h"
 #include "app/program_hot_keys.h"
 #include "app/settings_store.h"
+#include "app/stored_playlist_prefetch.h"
 #include "app/teardown_deadline.h"
 #include "app/termination_signals.h"
 #include "app/ways_out.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 int main(int argc, char *argv[])
@@ -33,6 +35,11 @@ int main(int argc, char *argv[])
     // In a Wayland session the window goes to XWayland where there is one: only there can it
     // tell that it was minimised, and so hide in the notification area.
     ApplyPreferredPlatform();
+    // The stored list is read from here on, beside the toolkit's own start: a long list takes
+    // longer to read than anything else before the window. It is only read; the store takes it
+    // over once it opens, and a start that ends before (a running copy takes its paths) drops it.
+    auto listReadAhead =
+        std::make_unique<StoredPlaylistPrefetch>(SettingsStore::userListFileName());
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
@@ -59,8 +66,8 @@ int main(int argc, char *argv[])
         return *status;
     }
 
-    // The store reads its list ahead while the window is being built.
-    SettingsStore settings;
+    // The store takes over its list, still being read while the window is being built.
+    SettingsStore settings(std::move(listReadAhead));
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;

@@ -164,13 +164,29 @@ SettingsStore::SettingsStore()
 {
 }
 
+SettingsStore::SettingsStore(std::unique_ptr<StoredPlaylistPrefetch> listReadAhead)
+    : SettingsStore(userFileName(), ListReading::Ahead, std::move(listReadAhead))
+{
+}
+
 QString SettingsStore::userFileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
+QString SettingsStore::userListFileName()
+{
+    return listFileBeside(userFileName());
+}
+
 SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
+    : SettingsStore(iniPath, reading, nullptr)
+{
+}
+
+SettingsStore::SettingsStore(const QString &iniPath, ListReading reading,
+                             std::unique_ptr<StoredPlaylistPrefetch> listReadAhead)
     : fileName_(iniPath)
     , listFileName_(listFileBeside(iniPath))
 {
@@ -186,7 +202,8 @@ SettingsStore::SettingsStore(const QString &iniPath, ListReading reading)
     }
     // A list file that the store leaves alone is not read ahead either.
     if (reading == ListReading::Ahead && listProblem_.isEmpty()) {
-        readAhead_ = std::make_unique<StoredPlaylistPrefetch>(listFileName_);
+        readAhead_ = listReadAhead ? std::move(listReadAhead)
+                                   : std::make_unique<StoredPlaylistPrefetch>(listFileName_);
     }
 }
 

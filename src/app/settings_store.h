@@ -29,8 +29,8 @@ class StoredPlaylistPrefetch;
 // written with readList/writeList only (the playlist's store: it takes and gives entries, and
 // joins and splits them here); read/write/contains are for the other keys. When the
 // store opens it starts reading the list's file and splitting it into entries on a thread of
-// its own (app/stored_playlist_prefetch.h), so that a long list is ready by the time the
-// window's start-up asks for it.
+// its own (app/stored_playlist_prefetch.h), or takes over the reading that the program started
+// before it, so that a long list is ready by the time the window's start-up asks for it.
 //
 // Only regular files are read and written (app/store_files.h). A settings or list file that
 // cannot be used (another kind of node at its path, or a file that cannot be read) is left
@@ -43,8 +43,13 @@ class SettingsStore final : public PlaylistStore {
 public:
     // The user's store (QSettings' INI file "Quennet.ini" in the XDG config folder).
     SettingsStore();
-    // The INI file of the user's store.
+    // The same, taking over the reading of its list that the program started before the store
+    // could open (a StoredPlaylistPrefetch of userListFileName()). Where the store leaves its
+    // list file alone, that reading is dropped.
+    explicit SettingsStore(std::unique_ptr<StoredPlaylistPrefetch> listReadAhead);
+    // The INI file of the user's store, and the file of its list beside it.
     [[nodiscard]] static QString userFileName();
+    [[nodiscard]] static QString userListFileName();
     // Whether the store reads its list ahead when it opens, or only when asked.
     enum class ListReading { Ahead, WhenAsked };
     // A store at an explicit INI path (tests, tools).
@@ -102,6 +107,8 @@ public:
     static const QString section;
 
 private:
+    SettingsStore(const QString &iniPath, ListReading reading,
+                  std::unique_ptr<StoredPlaylistPrefetch> listReadAhead);
     void readIniFile();
     void keepDamagedCopy();
     void removeStaleTemporaryFiles() const;

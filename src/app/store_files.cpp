@@ -176,7 +176,7 @@ QByteArray ReadStoreFile(QFile &file, QString &problem)
 }
 
 bool ReadStoreFileInBlocks(QFile &file, QString &problem,
-                           const std::function<void(QByteArrayView block)> &takeBlock)
+                           const std::function<bool(QByteArrayView block)> &takeBlock)
 {
     // Small enough to stay in the processor's cache while it is taken, large enough that the
     // calls cost nothing beside the bytes.
@@ -187,7 +187,9 @@ bool ReadStoreFileInBlocks(QFile &file, QString &problem,
         if (count <= 0) {
             return count == 0;
         }
-        takeBlock(QByteArrayView(block.constData(), count));
+        if (!takeBlock(QByteArrayView(block.constData(), count))) {
+            return true;
+        }
     }
 }
 

@@ -38,11 +38,11 @@ struct OpenedStoreFile {
 // OpenStoreFile words it and gives no bytes.
 [[nodiscard]] QByteArray ReadStoreFile(QFile &file, QString &problem);
 // The same, given to takeBlock a block at a time as it is read, so that a long file is never
-// held whole. False, with `problem` worded as above, when a read fails (the blocks before it
-// were given).
+// held whole; takeBlock returns false to stop the reading there. False, with `problem` worded
+// as above, when a read fails (the blocks before it were given).
 [[nodiscard]] bool
 ReadStoreFileInBlocks(QFile &file, QString &problem,
-                      const std::function<void(QByteArrayView block)> &takeBlock);
+                      const std::function<bool(QByteArrayView block)> &takeBlock);
 
 // A file of the store's own beside the file it is to replace, named "<file>.XXXXXX" (six letters
 // of both cases, as the store's stale temporary files are named), created empty and new.

@@ -44,8 +44,9 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
                     afterTakingIn();
                 }
                 splitter.take(block);
+                return !abandoned_.load(std::memory_order_relaxed);
             });
-            if (read) {
+            if (read && !abandoned_.load(std::memory_order_relaxed)) {
                 entries_ = splitter.finish();
             }
         } catch (const std::bad_alloc &) {
@@ -56,6 +57,7 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
 
 StoredPlaylistPrefetch::~StoredPlaylistPrefetch()
 {
+    abandoned_.store(true, std::memory_order_relaxed);
     if (reader_.joinable()) {
         reader_.join();
     }

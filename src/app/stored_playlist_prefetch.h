@@ -3,6 +3,7 @@
 #include "playlist/stored_playlist.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -24,7 +25,8 @@ public:
     // afterTakingIn runs on the thread once the file's first block is taken in and before it is
     // split: tests change the file there, at the moment a change would do harm.
     explicit StoredPlaylistPrefetch(QString listFileName, std::function<void()> afterTakingIn = {});
-    // Waits for the thread when the list was never taken.
+    // Stops the reading at the next block when the list was never taken (the program ends
+    // without it), and waits for the thread.
     ~StoredPlaylistPrefetch();
 
     StoredPlaylistPrefetch(const StoredPlaylistPrefetch &) = delete;
@@ -50,5 +52,7 @@ private:
     QString fileName_;
     FileVersion versionRead_;
     std::optional<StoredPlaylistEntries> entries_;
+    // The list will not be taken: the thread reads no further.
+    std::atomic<bool> abandoned_ = false;
     std::thread reader_;
 };
