@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/display_connection.h"
+#include "app/font_configuration.h"
 #include "app/form1.h"
 #include "app/one_running_player.h"
 #include "app/program_folder.h"
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = AnswerInformationRequest(ArgumentsOf(argc, argv))) {
         return *status;
     }
+    // While the toolkit connects to the display, the font configuration loads beside it.
+    FontConfigurationLoad fontConfiguration;
     // In a Wayland session the window goes to XWayland where there is one: only there can it
     // tell that it was minimised, and so hide in the notification area.
     ApplyPreferredPlatform();
@@ -64,6 +67,7 @@ int main(int argc, char *argv[])
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;
+    fontConfiguration.wait();
     Form1::LoadDesignFonts();
 
     SystemClockRandom clock;
