@@ -31,11 +31,11 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = AnswerInformationRequest(ArgumentsOf(argc, argv))) {
         return *status;
     }
-    // While the toolkit connects to the display, the font configuration loads beside it.
-    FontConfigurationLoad fontConfiguration;
     // In a Wayland session the window goes to XWayland where there is one: only there can it
     // tell that it was minimised, and so hide in the notification area.
     ApplyPreferredPlatform();
+    // While the toolkit connects to the display, the font configuration loads beside it.
+    FontConfigurationLoad fontConfiguration;
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);

@@ -9,7 +9,8 @@
 // meanwhile. The library keeps what it loaded as the process's current configuration, which
 // the toolkit's font database takes up in its turn; should anything measure text before the
 // load has ended, the library loads a second configuration beside it and keeps one of the two,
-// so nothing but the time is lost.
+// so nothing but the time is lost. The library reads the environment while it loads: made
+// once the program has set its own variables.
 class FontConfigurationLoad {
 public:
     FontConfigurationLoad();
