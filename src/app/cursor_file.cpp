@@ -2,8 +2,10 @@
 
 #include "core/app_error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
 
@@ -56,7 +58,13 @@ QCursor LoadCursorFile(const QString &path)
     // The image reader knows the icon layout; a cursor is the same layout with another type
     // and other meanings for two fields, which the reader does not use.
     qToLittleEndian<quint16>(iconType, bytes.data() + 2);
-    const QImage image = QImage::fromData(bytes, "ICO");
+    // Read as an icon outright: allowed to look further, the reader loads the other image
+    // format plugins first to ask each of them about the bytes.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull()) {
         throw AppError(invalidPicture);
     }
