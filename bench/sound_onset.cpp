@@ -69,8 +69,8 @@ void onBuffer(GstElement *, GstBuffer *buffer, GstPad *, gpointer data)
     const gint64 frames = gint64(map.size / 4);
     for (gint64 frame = 0; frame < frames; ++frame) {
         const gint64 at = arrived - (frames - frame) * GST_SECOND / rate;
-        const int loudest = std::max(std::abs(int(samples[2 * frame])),
-                                     std::abs(int(samples[2 * frame + 1])));
+        const int loudest =
+            std::max(std::abs(int(samples[2 * frame])), std::abs(int(samples[2 * frame + 1])));
         if (at >= ear->from.load() && loudest > threshold) {
             ear->heardAt = at;
             break;
@@ -111,8 +111,9 @@ Request mprisRequest(const std::string &busName, const std::string &method)
     if (bus == nullptr) {
         giveUp(std::string("no session bus: ") + error->message);
     }
-    GDBusMessage *call = g_dbus_message_new_method_call(
-        busName.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", method.c_str());
+    GDBusMessage *call =
+        g_dbus_message_new_method_call(busName.c_str(), "/org/mpris/MediaPlayer2",
+                                       "org.mpris.MediaPlayer2.Player", method.c_str());
     g_dbus_message_set_flags(call, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
     return {[bus, call] {
                 GError *sendError = nullptr;
