@@ -340,9 +340,12 @@ private Q_SLOTS:
         QVERIFY2(server.ok(), "the private sound server did not start");
         server.useInThisProcess();
         QTemporaryDir files;
-        const QString playing = makeTone(files, QStringLiteral("playing.flac"), 4000, 440);
-        const QString next = makeTone(files, QStringLiteral("next.flac"), 2000, 880);
-        QVERIFY(!playing.isEmpty() && !next.isEmpty());
+        const QString playing = files.filePath(QStringLiteral("playing.flac"));
+        const QString next = files.filePath(QStringLiteral("next.flac"));
+        QVERIFY(flac_fixture::makeFlac(
+            playing, {.durationMs = 4000, .frequencyHz = 440, .title = QStringLiteral("First")}));
+        QVERIFY(flac_fixture::makeFlac(
+            next, {.durationMs = 2000, .frequencyHz = 880, .title = QStringLiteral("Second")}));
         Window w({playing, next}, QStringLiteral("pulsesink"));
         WindowMediaControls controls(w.form);
         w.form.Speed->setValue(speed);
@@ -354,7 +357,8 @@ private Q_SLOTS:
         }
         const QList<int> streams = server.playbackStreams();
         QCOMPARE(streams.size(), 1);
-        const qint64 skippedAtMs = server.recordedMs();
+        // How long the first track has been heard (the position runs at the speed set).
+        const double heardBeforeMs = w.player().Position() * 1000.0 * 50.0 / speed;
         w.form.PushButton7_Click(); // Next
         QCOMPARE(w.player().FileName(), next);
         QCOMPARE(w.player().State(), 1);
@@ -363,6 +367,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(w.player().duration())));
         QTRY_COMPARE_WITH_TIMEOUT(controls.currentTrack()->path, next, 2000);
         QCOMPARE(controls.currentTrack()->lengthUs, 2000000);
+        QTRY_COMPARE_WITH_TIMEOUT(controls.currentTrack()->title, QStringLiteral("Second"), 2000);
         QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.5, 5000);
         QCOMPARE(server.playbackStreams(), streams);
         QCOMPARE(w.harness.messages.shown.size(), 0);
@@ -379,11 +384,11 @@ private Q_SLOTS:
                 QStringLiteral("the tones begin at %1 and %2 ms").arg(begins[0]).arg(begins[1])));
         // Nothing of the first track after the skip: what it played until then, at most.
         const double firstHeardMs = sound_recorder::toneHeardFor(recording, first);
-        QVERIFY2(firstHeardMs <= static_cast<double>(skippedAtMs) - begins[0] + 100,
-                 qPrintable(QStringLiteral("the first track was heard for %1 ms, skipped %2 ms "
-                                           "after it began")
+        QVERIFY2(firstHeardMs <= heardBeforeMs + 100,
+                 qPrintable(QStringLiteral("the first track was heard for %1 ms, skipped after "
+                                           "%2 ms")
                                 .arg(firstHeardMs)
-                                .arg(static_cast<double>(skippedAtMs) - begins[0])));
+                                .arg(heardBeforeMs)));
         // Half a second of the track, a third of a second at one and a half times the speed.
         QVERIFY(sound_recorder::toneHeardFor(recording, second) >= 300);
     }
@@ -419,6 +424,28 @@ private Q_SLOTS:
         const sound_recorder::Recording recording = sound_recorder::recording();
         QVERIFY(sound_recorder::toneHeardFor(recording, 440) < 1500);
         QVERIFY(sound_recorder::toneHeardFor(recording, 880) >= 300);
+    }
+
+    // Next while a track plays, to a video clip: it is shown as a clip loaded afresh is (its
+    // frame size known), and plays.
+    void skipToAVideoClip()
+    {
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString playing = makeTone(files, QStringLiteral("playing.flac"), 4000, 440);
+        const QString clip = files.filePath(QStringLiteral("clip.avi"));
+        QVERIFY(!playing.isEmpty() && flac_fixture::makeVideoClip(clip, 160, 120));
+        Window w({playing, clip}, recorderSink);
+        w.form.PushButton1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        w.form.PushButton7_Click(); // Next
+        QCOMPARE(w.player().FileName(), clip);
+        QVERIFY(w.player().HasVideo());
+        QCOMPARE(w.player().Width(), 160);
+        QCOMPARE(w.player().Height(), 120);
+        QCOMPARE(w.player().State(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
     }
 
     // A file between two tracks that fails the check made when it is handed over is passed
