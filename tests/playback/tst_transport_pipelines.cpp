@@ -115,6 +115,15 @@ bool playOnToTheThird(Window &w, const QString &third)
     return reached;
 }
 
+// The rows of a table of files that open but do not play (makeBroken's kinds).
+void addUnplayableKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("zero bytes") << "empty";
+    QTest::newRow("text under a FLAC name") << "text";
+    QTest::newRow("cut inside its header") << "cut inside the header";
+}
+
 QString silenceText(const sound_recorder::Recording &recording, const sound_recorder::Heard &heard)
 {
     return QStringLiteral("%1 ms of silence").arg(heard.longestSilence * 1000.0 / recording.rate);
@@ -396,13 +405,7 @@ private Q_SLOTS:
     // Next while a track plays, to a file that cannot be played: it fails as a file loaded
     // afresh does, counts as ended, and the track after it is heard; the one that was playing
     // is not heard again.
-    void skipToAFileThatCannotPlay_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("zero bytes") << "empty";
-        QTest::newRow("text under a FLAC name") << "text";
-        QTest::newRow("cut inside its header") << "cut inside the header";
-    }
+    void skipToAFileThatCannotPlay_data() { addUnplayableKinds(); }
 
     void skipToAFileThatCannotPlay()
     {
@@ -451,13 +454,7 @@ private Q_SLOTS:
     // A file between two tracks that fails the check made when it is handed over is passed
     // over then: the track after it follows the one before with no silence between, as if the
     // broken entry were not in the list.
-    void brokenFileBetweenTwoIsPassedOver_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("zero bytes") << "empty";
-        QTest::newRow("text under a FLAC name") << "text";
-        QTest::newRow("cut inside its header") << "cut inside the header";
-    }
+    void brokenFileBetweenTwoIsPassedOver_data() { addUnplayableKinds(); }
 
     void brokenFileBetweenTwoIsPassedOver()
     {
