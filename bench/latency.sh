@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # How soon the player is heard after the user asks, measured on the real program in a virtual
 # X desktop, on a session bus of its own, with a private PulseAudio null sink as its device.
-# Each figure is the time from starting the request's command until the first sample of the new
-# track reaches the sound server (bench/sound_onset.cpp):
+# Each figure ends when the first sample of the new track reaches the sound server
+# (bench/sound_onset.cpp). It begins either when the request is sent, by sound_onset itself over
+# a session-bus connection or an X display it opened beforehand ("from the request sent"), or
+# when the command that sends it starts (dbus-send, xdotool: the rows without that suffix, kept
+# as earlier runs printed them). Starting those commands takes 8 to 25 ms of the measurement's
+# own, so the goal is read against the figures from the request sent:
 #
-#   next by media control   an MPRIS Next (dbus-send, no wait for the reply) while a track of
-#                           silence plays: until the following tone is heard
-#   next by hot key         the same with Ctrl+Shift+B pressed on the X server (xdotool)
+#   next by media control   an MPRIS Next (no wait for the reply) while a track of silence
+#                           plays: until the following tone is heard
+#   next by hot key         the same with Ctrl+Shift+B pressed on the X server (the X test
+#                           extension; xdotool for the row from the command's start)
 #   first start             an MPRIS Play a second after the window is shown, the first play
-#                           of the program's run
+#                           of the program's run (from dbus-send's start)
 #   later start             an MPRIS Play again after a Stop, in the same run
 #
-# The first start's figure is also printed divided by the later start's (goal: at most 1.5).
+# The skips from the request sent are printed against the goal (at most 7 ms); the first
+# start's figure divided by the later start's (both from dbus-send's start; goal: at most 1.5).
 #
 # Usage: bench/latency.sh [BUILD_FOLDER] [RUNS]
 #   BUILD_FOLDER  a build configured by this script (default: build-bench/ at the top)
@@ -99,30 +105,35 @@ read -ra play_request <<<"$(request Play)"
 read -ra stop_request <<<"$(request Stop)"
 median() { awk '/^[0-9.]+$/' | sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : "-") }'; }
 
+bus_name=org.mpris.MediaPlayer2.brisvane
+sent=", from the request sent"
+
 # A skip, timed from silence to the tone: the list alternates the two, in order.
 declare -A heard
-time_skips() { # name command...
-  local name=$1 i
+time_skip() { # name sound_onset's request...
+  local name=$1 tries=0
   shift
-  for ((i = 1; i <= runs; i++)); do
-    local tries=0
-    until [[ $(playing_url) == *silence.flac ]]; do
-      "${next_request[@]}"
-      sleep 0.3
-      tries=$((tries + 1))
-      [ "$tries" -lt 10 ] || { echo "no silent entry came up" >&2; exit 1; }
-    done
-    sleep 0.5 # the silence is playing, and what follows it has been chosen
-    heard[$name]+="$("$onset" bench.monitor 3000 -- "$@" || true)"$'\n'
+  until [[ $(playing_url) == *silence.flac ]]; do
+    "${next_request[@]}"
+    sleep 0.3
+    tries=$((tries + 1))
+    [ "$tries" -lt 10 ] || { echo "no silent entry came up" >&2; exit 1; }
   done
+  sleep 0.5 # the silence is playing, and what follows it has been chosen
+  heard[$name]+="$("$onset" bench.monitor 3000 "$@" || true)"$'\n'
 }
 start_player "$work/silence.flac" "$work/tone.flac" "$work/silence.flac" "$work/tone.flac"
 await_controls
 settle
 "${play_request[@]}"
 sleep 0.5
-time_skips "next by media control" "${next_request[@]}"
-time_skips "next by hot key" xdotool key ctrl+shift+b
+# Each kind in turn, so that the load on the machine falls on all alike.
+for ((i = 1; i <= runs; i++)); do
+  time_skip "next by media control" -- "${next_request[@]}"
+  time_skip "next by media control$sent" --mpris "$bus_name" Next
+  time_skip "next by hot key" -- xdotool key ctrl+shift+b
+  time_skip "next by hot key$sent" --keys ctrl+shift+b
+done
 end_player
 
 # The first start of each run, and a later one after a Stop.
@@ -134,16 +145,25 @@ for ((i = 1; i <= runs; i++)); do
   "${stop_request[@]}"
   sleep 0.5
   heard["later start"]+="$("$onset" bench.monitor 5000 -- "${play_request[@]}" || true)"$'\n'
+  "${stop_request[@]}"
+  sleep 0.5
+  heard["later start$sent"]+="$("$onset" bench.monitor 5000 --mpris "$bus_name" Play ||
+    true)"$'\n'
   end_player
 done
 
 echo "Latency from the request to the new track heard on the sound server: $runs runs, medians (ms)"
-for name in "next by media control" "next by hot key" "first start" "later start"; do
+for name in "next by media control" "next by hot key" "first start" "later start" \
+  "next by media control$sent" "next by hot key$sent" "later start$sent"; do
   value=$(median <<<"${heard[$name]}")
-  printf '%-24s %8s\n' "$name" "$value"
+  printf '%-46s %8s\n' "$name" "$value"
   if [ -n "${BRISVANE_BENCH_FIGURES:-}" ]; then
     printf 'latency, %s ms\t%s\n' "$name" "$value" >>"$BRISVANE_BENCH_FIGURES"
   fi
+done
+for name in "next by media control$sent" "next by hot key$sent"; do
+  echo "$name: $(median <<<"${heard[$name]}") ms (goal <= 7: $(median <<<"${heard[$name]}" |
+    awk '{ print ($1 != "-" && $1 <= 7 ? "met" : "MISSED") }'))"
 done
 first=$(median <<<"${heard["first start"]}")
 later=$(median <<<"${heard["later start"]}")

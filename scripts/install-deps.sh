@@ -24,8 +24,9 @@ packages=(
   # the desktop's media controls as a client drives them, and the checks of the installed
   # desktop entry, software-centre metadata and manual page
   playerctl desktop-file-utils appstream man-db
-  # sound server used by the benchmarks (a null sink to record from)
-  pulseaudio pulseaudio-utils sox
+  # sound server used by the benchmarks (a null sink to record from); the requests the latency
+  # benchmark sends itself (the session bus through GIO, keys through the X test extension)
+  pulseaudio pulseaudio-utils sox libglib2.0-dev libxtst-dev
   # benchmarks and the unprivileged folder test
   time util-linux valgrind
   # the settings store's tests on a full disk of their own (an ext4 image on a tmpfs, mounted

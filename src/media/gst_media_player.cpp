@@ -240,8 +240,9 @@ void logMessage(GstMessage *message)
     g_free(debug);
 }
 
-// The player on GStreamer: one playbin pipeline per file. The settings are clsMusic's; a
-// pipeline is built with them and told when one changes.
+// The player on GStreamer: a playbin pipeline, built for a file and kept for the files loaded
+// while it holds its sound stream (see switchInPlace). The settings are clsMusic's; a pipeline
+// is built with them and told when one changes.
 class GstMediaPlayer final : public MediaPlayer {
 public:
     GstMediaPlayer(QString audioSink, const PlayerSettings &settings)
@@ -281,6 +282,9 @@ public:
         tags_ = {};
         takenTags_.reset();
         const bool renderable = isRenderableLocalFile(path);
+        if (renderable && canSwitchInPlace() && switchInPlace(path)) {
+            return;
+        }
         dropPipeline(renderable && !previousFailed);
         if (previousFailed) {
             takeDownRetired();
@@ -609,6 +613,9 @@ private:
         FileStamp nextStamp;
         // Taken into the pipeline, in the order they will be heard, not yet heard.
         std::deque<QString> queued;
+        // The URI of a file loaded into the running pipeline in place of the current one: taken
+        // at the next about-to-finish, before anything handed over.
+        QByteArray replacement;
         // The rate every stream plays at (a new stream starts with a rate of its own, 1).
         std::atomic<double> rate{1.0};
         // Counts the pipelines: a word about a pipeline that has been dropped since is not told.
@@ -623,7 +630,15 @@ private:
         auto *player = static_cast<GstMediaPlayer *>(self);
         Handover &handover = *player->handover_;
         const std::lock_guard lock(handover.mutex);
-        if (playbin != handover.pipeline || handover.next.isEmpty()) {
+        if (playbin != handover.pipeline) {
+            return;
+        }
+        if (!handover.replacement.isEmpty()) {
+            g_object_set(playbin, "uri", handover.replacement.constData(), nullptr);
+            handover.replacement.clear();
+            return;
+        }
+        if (handover.next.isEmpty()) {
             return;
         }
         // A file that is gone by now is not taken: the stream ends, and the end-of-track
@@ -740,6 +755,115 @@ private:
         const std::lock_guard lock(handover_->mutex);
         handover_->next = path;
         handover_->nextStamp = stamp;
+    }
+
+    // A file is loaded into the running pipeline, in place of the one it plays, when that
+    // pipeline holds its sound stream open (prerolled or playing, not released by a stop) and
+    // plays sound only: opening a sound-server stream and building a pipeline around it is
+    // most of what a new pipeline per file costs before it is heard.
+    [[nodiscard]] bool canSwitchInPlace() const
+    {
+        return loaded() && !released_ && !ended_ && !failed_ && hasAudio_ && !hasVideo_ &&
+               currentDuration_ > 0.0 && !takenNotHeard() && holdsSoundStream();
+    }
+
+    // Loads the file into the running pipeline as playbin takes the next file at a track's
+    // natural end: the pipeline is paused, the current stream is sought to its end (which
+    // flushes what is still on its way to the sound output), and at its about-to-finish playbin
+    // takes the file; it is prerolled on the new stream (bounded wait) and stands at its start,
+    // stopped, as after a load. False when the file does not come out as one with sound only,
+    // prerolled in time: the pipeline is then taken down, and the caller builds one afresh for
+    // the file (which fails there as it would have, with its report).
+    bool switchInPlace(const QString &path)
+    {
+        const QByteArray uri = fileUri(path);
+        if (uri.isEmpty()) {
+            return false;
+        }
+        dropHandover();
+        // What the pipeline said of the current file is of no use any more, as for a pipeline
+        // that is dropped.
+        if (busWatch_ != 0) {
+            g_source_remove(busWatch_);
+            busWatch_ = 0;
+        }
+        gst_bus_set_flushing(bus_, TRUE);
+        gst_bus_set_flushing(bus_, FALSE);
+        {
+            const std::lock_guard lock(handover_->mutex);
+            ++handover_->generation;
+            handover_->replacement = uri;
+        }
+        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        const bool switched =
+            gst_element_seek(pipeline_, settings_.rate, GST_FORMAT_TIME,
+                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH), GST_SEEK_TYPE_SET,
+                             static_cast<gint64>(toClockTime(currentDuration_)), GST_SEEK_TYPE_NONE,
+                             static_cast<gint64>(GST_CLOCK_TIME_NONE)) &&
+            waitForSwitch(path);
+        {
+            const std::lock_guard lock(handover_->mutex);
+            handover_->replacement.clear();
+        }
+        if (switched) {
+            currentPath_ = path;
+            currentDuration_ = queryDuration();
+            readStreams();
+        }
+        if (!switched || !hasAudio_ || hasVideo_) {
+            tags_ = {};
+            dropPipeline();
+            hasAudio_ = false;
+            hasVideo_ = false;
+            return false;
+        }
+        stopped_ = true;
+        atStart_ = true;
+        watchBus();
+        return true;
+    }
+
+    // Waits (bounded) until the pipeline has prerolled on the stream of the file taken in place
+    // of the current one. What the bus says before that stream starts is the current one's.
+    bool waitForSwitch(const QString &path)
+    {
+        const auto filter = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                                        GST_MESSAGE_EOS | GST_MESSAGE_TAG |
+                                                        GST_MESSAGE_STREAM_START);
+        const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(prerollLimit / 1000);
+        bool started = false;
+        for (;;) {
+            const gint64 left = deadline - g_get_monotonic_time();
+            GstMessage *message =
+                left <= 0 ? nullptr
+                          : gst_bus_timed_pop_filtered(
+                                bus_, static_cast<GstClockTime>(left) * GST_USECOND, filter);
+            if (message == nullptr) {
+                Log::failure(lcMusic()) << "no preroll in time:" << path;
+                return false;
+            }
+            const GstMessageType type = GST_MESSAGE_TYPE(message);
+            bool done = false;
+            if (type == GST_MESSAGE_STREAM_START) {
+                guint group = 0;
+                started = gst_message_parse_group_id(message, &group) &&
+                          (!lastGroup_ || *lastGroup_ != group);
+                if (started) {
+                    lastGroup_ = group;
+                }
+            } else if (type == GST_MESSAGE_TAG && started) {
+                takeTags(message);
+            } else if (type == GST_MESSAGE_ASYNC_DONE) {
+                done = started && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_);
+            }
+            gst_message_unref(message);
+            if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+                return false;
+            }
+            if (done) {
+                return true;
+            }
+        }
     }
 
     // Drops the file handed over and those taken and not yet heard; the window hands over

@@ -31,17 +31,18 @@ struct StreamTags {
     friend bool operator==(const StreamTags &, const StreamTags &) = default;
 };
 
-// The media engine behind clsMusic: one pipeline per file, and what it reports. clsMusic keeps
-// the rules that do not depend on the engine (clamping, Play from the end restarts, what a
+// The media engine behind clsMusic: a pipeline that plays the files, and what it reports. clsMusic
+// keeps the rules that do not depend on the engine (clamping, Play from the end restarts, what a
 // getter answers with nothing loaded, the running calls); the engine plays. The program's
 // engine is the GStreamer player (src/media); the window-level tests use a hand-written fake.
 class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
 
-    // Drops the current pipeline and builds one for path with the settings as they are now,
-    // prerolled (bounded wait) and stopped at its start. A file that cannot be rendered leaves
-    // nothing loaded.
+    // Makes path the loaded file, prerolled (bounded wait) and stopped at its start, with the
+    // settings as they are now: in the pipeline that plays, which keeps its sound stream open,
+    // when it plays a sound file; otherwise in a pipeline built for it in place of the current
+    // one. A file that cannot be rendered leaves nothing loaded.
     virtual void load(const QString &path) = 0;
     // Makes ready, ahead of the first file, what playing one takes the first time: the media
     // framework, the parts a pipeline for a FLAC file is built from, and the sound output

@@ -115,6 +115,15 @@ bool playOnToTheThird(Window &w, const QString &third)
     return reached;
 }
 
+// The rows of a table of files that open but do not play (makeBroken's kinds).
+void addUnplayableKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("zero bytes") << "empty";
+    QTest::newRow("text under a FLAC name") << "text";
+    QTest::newRow("cut inside its header") << "cut inside the header";
+}
+
 QString silenceText(const sound_recorder::Recording &recording, const sound_recorder::Heard &heard)
 {
     return QStringLiteral("%1 ms of silence").arg(heard.longestSilence * 1000.0 / recording.rate);
@@ -317,16 +326,135 @@ private Q_SLOTS:
         QCOMPARE(controls.currentTrack()->path, refill ? tracks[2] : tracks[0]);
     }
 
+    // Next while a track plays, as the user hears it on a sound server of the test's own: the
+    // next track is heard on the stream the player already has open (the server's mixer keeps
+    // showing the one stream it showed), the rest of the track that was playing is not heard,
+    // the window and the desktop's media controls show the new track with its own length, and
+    // a stop still gives the stream back. Also when the skip comes while paused, and at one and
+    // a half times the speed.
+    void skipIsHeardOnTheOpenStream_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("speed"); // the Speed slider: 50 is normal, 75 one and a half
+        QTest::newRow("playing") << false << 50;
+        QTest::newRow("paused") << true << 50;
+        QTest::newRow("one and a half times as fast") << false << 75;
+    }
+
+    void skipIsHeardOnTheOpenStream()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, speed);
+        PrivateSoundServer server;
+        QVERIFY2(server.ok(), "the private sound server did not start");
+        server.useInThisProcess();
+        QTemporaryDir files;
+        const QString playing = files.filePath(QStringLiteral("playing.flac"));
+        const QString next = files.filePath(QStringLiteral("next.flac"));
+        QVERIFY(flac_fixture::makeFlac(
+            playing, {.durationMs = 4000, .frequencyHz = 440, .title = QStringLiteral("First")}));
+        QVERIFY(flac_fixture::makeFlac(
+            next, {.durationMs = 2000, .frequencyHz = 880, .title = QStringLiteral("Second")}));
+        Window w({playing, next}, QStringLiteral("pulsesink"));
+        WindowMediaControls controls(w.form);
+        w.form.Speed->setValue(speed);
+        QVERIFY(server.startRecording());
+        w.form.PushButton1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.5, 5000);
+        if (paused) {
+            w.form.PushButton4_Click();
+        }
+        const QList<int> streams = server.playbackStreams();
+        QCOMPARE(streams.size(), 1);
+        // How long the first track has been heard (the position runs at the speed set).
+        const double heardBeforeMs = w.player().Position() * 1000.0 * 50.0 / speed;
+        w.form.PushButton7_Click(); // Next
+        QCOMPARE(w.player().FileName(), next);
+        QCOMPARE(w.player().State(), 1);
+        QVERIFY(w.player().Position() < 0.2);
+        QVERIFY2(std::abs(w.player().duration() - 2.0) < 0.01,
+                 qPrintable(QString::number(w.player().duration())));
+        QTRY_COMPARE_WITH_TIMEOUT(controls.currentTrack()->path, next, 2000);
+        QCOMPARE(controls.currentTrack()->lengthUs, 2000000);
+        QTRY_COMPARE_WITH_TIMEOUT(controls.currentTrack()->title, QStringLiteral("Second"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.5, 5000);
+        QCOMPARE(server.playbackStreams(), streams);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        w.form.PushButton1_Click(); // stop
+        QTRY_VERIFY_WITH_TIMEOUT(server.playbackStreams().isEmpty(), 2000);
+        const sound_recorder::Recording recording = server.stopRecording();
+        // A faster speed is heard higher.
+        const int first = 440 * speed / 50;
+        const int second = 880 * speed / 50;
+        const QList<double> begins = sound_recorder::tonesBeginAt(recording, {first, second});
+        QVERIFY2(
+            begins[0] >= 0 && begins[1] > begins[0],
+            qPrintable(
+                QStringLiteral("the tones begin at %1 and %2 ms").arg(begins[0]).arg(begins[1])));
+        // Nothing of the first track after the skip: what it played until then, at most.
+        const double firstHeardMs = sound_recorder::toneHeardFor(recording, first);
+        QVERIFY2(firstHeardMs <= heardBeforeMs + 100,
+                 qPrintable(QStringLiteral("the first track was heard for %1 ms, skipped after "
+                                           "%2 ms")
+                                .arg(firstHeardMs)
+                                .arg(heardBeforeMs)));
+        // Half a second of the track, a third of a second at one and a half times the speed.
+        QVERIFY(sound_recorder::toneHeardFor(recording, second) >= 300);
+    }
+
+    // Next while a track plays, to a file that cannot be played: it fails as a file loaded
+    // afresh does, counts as ended, and the track after it is heard; the one that was playing
+    // is not heard again.
+    void skipToAFileThatCannotPlay_data() { addUnplayableKinds(); }
+
+    void skipToAFileThatCannotPlay()
+    {
+        QFETCH(QString, kind);
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString playing = makeTone(files, QStringLiteral("playing.flac"), 4000, 440);
+        const QString broken = files.filePath(QStringLiteral("broken.flac"));
+        const QString after = makeTone(files, QStringLiteral("after.flac"), 3000, 880);
+        QVERIFY(!playing.isEmpty() && makeBroken(broken, kind) && !after.isEmpty());
+        Window w({playing, broken, after}, recorderSink);
+        sound_recorder::clear();
+        w.form.PushButton1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.5, 5000);
+        w.form.PushButton7_Click(); // Next
+        QVERIFY(w.player().PlaybackFailed());
+        QVERIFY(playOnToTheThird(w, after));
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+        const sound_recorder::Recording recording = sound_recorder::recording();
+        QVERIFY(sound_recorder::toneHeardFor(recording, 440) < 1500);
+        QVERIFY(sound_recorder::toneHeardFor(recording, 880) >= 300);
+    }
+
+    // Next while a track plays, to a video clip: it is shown as a clip loaded afresh is (its
+    // frame size known), and plays.
+    void skipToAVideoClip()
+    {
+        sound_recorder::registerElement();
+        QTemporaryDir files;
+        const QString playing = makeTone(files, QStringLiteral("playing.flac"), 4000, 440);
+        const QString clip = files.filePath(QStringLiteral("clip.avi"));
+        QVERIFY(!playing.isEmpty() && flac_fixture::makeVideoClip(clip, 160, 120));
+        Window w({playing, clip}, recorderSink);
+        w.form.PushButton1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        w.form.PushButton7_Click(); // Next
+        QCOMPARE(w.player().FileName(), clip);
+        QVERIFY(w.player().HasVideo());
+        QCOMPARE(w.player().Width(), 160);
+        QCOMPARE(w.player().Height(), 120);
+        QCOMPARE(w.player().State(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player().Position() > 0.3, 5000);
+        QCOMPARE(w.harness.messages.shown.size(), 0);
+    }
+
     // A file between two tracks that fails the check made when it is handed over is passed
     // over then: the track after it follows the one before with no silence between, as if the
     // broken entry were not in the list.
-    void brokenFileBetweenTwoIsPassedOver_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("zero bytes") << "empty";
-        QTest::newRow("text under a FLAC name") << "text";
-        QTest::newRow("cut inside its header") << "cut inside the header";
-    }
+    void brokenFileBetweenTwoIsPassedOver_data() { addUnplayableKinds(); }
 
     void brokenFileBetweenTwoIsPassedOver()
     {

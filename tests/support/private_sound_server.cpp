@@ -110,6 +110,22 @@ QString PrivateSoundServer::output(const QStringList &arguments) const
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+QList<int> PrivateSoundServer::playbackStreams() const
+{
+    // One line per stream, its number first.
+    const QString listed = output({QStringLiteral("pactl"), QStringLiteral("list"),
+                                   QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    QList<int> numbers;
+    for (const QString &line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool isNumber = false;
+        const int number = line.section(QLatin1Char('\t'), 0, 0).toInt(&isNumber);
+        if (isNumber) {
+            numbers.append(number);
+        }
+    }
+    return numbers;
+}
+
 int PrivateSoundServer::dropClientsOf(qint64 pid) const
 {
     // "Client #N" opens each client's entry; its properties name the process.

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,6 +25,9 @@ public:
     // The level (root mean square, 0 .. 1) of what the sink plays during the next durationMs;
     // -1 when nothing could be recorded.
     [[nodiscard]] double levelOver(int durationMs) const;
+    // The numbers of the streams that play on the server now, as its mixer lists them (each
+    // new stream gets a number above every one before it); empty when there are none.
+    [[nodiscard]] QList<int> playbackStreams() const;
     // Drops the connections of the process as a server does with a client it gives up on;
     // the number of connections dropped.
     [[nodiscard]] int dropClientsOf(qint64 pid) const;
