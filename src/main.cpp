@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 #include "app/display_connection.h"
-#include "app/font_configuration.h"
 #include "app/form1.h"
 #include "app/one_running_player.h"
 #include "app/program_folder.h"
@@ -41,8 +40,6 @@ int main(int argc, char *argv[])
     // over once it opens, and a start that ends before (a running copy takes its paths) drops it.
     auto listReadAhead =
         std::make_unique<StoredPlaylistPrefetch>(SettingsStore::userListFileName());
-    // While the toolkit connects to the display, the font configuration loads beside it.
-    FontConfigurationLoad fontConfiguration;
     // Without a display the program says so and ends here.
     DisplayConnectionWatch display;
     QApplication app(argc, argv);
@@ -74,7 +71,6 @@ int main(int argc, char *argv[])
     // Caught from the start, so that a list restored by the start-up is stored again on the way
     // out whatever asks the program to end.
     TerminationSignals terminationSignals;
-    fontConfiguration.wait();
     Form1::LoadDesignFonts();
 
     SystemClockRandom clock;
