@@ -180,7 +180,7 @@ Request keysRequest(const std::string &keys)
 
 Request requestFrom(int argc, char **argv)
 {
-    const std::string kind = argv[3];
+    const std::string kind = argc > 3 ? argv[3] : "";
     if (kind == "--" && argc >= 5) {
         return commandRequest(argv + 4);
     }
@@ -198,11 +198,8 @@ Request requestFrom(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc < 5) {
-        requestFrom(0, argv); // prints the usage
-    }
-    gst_init(nullptr, nullptr);
     const Request request = requestFrom(argc, argv);
+    gst_init(nullptr, nullptr);
     const std::string description =
         std::string("pulsesrc device=") + argv[1] +
         " buffer-time=20000 latency-time=5000 ! audio/x-raw,format=S16LE,rate=48000,channels=2"

@@ -783,10 +783,7 @@ private:
         dropHandover();
         // What the pipeline said of the current file is of no use any more, as for a pipeline
         // that is dropped.
-        if (busWatch_ != 0) {
-            g_source_remove(busWatch_);
-            busWatch_ = 0;
-        }
+        unwatchBus();
         gst_bus_set_flushing(bus_, TRUE);
         gst_bus_set_flushing(bus_, FALSE);
         {
@@ -830,16 +827,11 @@ private:
         const auto filter = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
                                                         GST_MESSAGE_EOS | GST_MESSAGE_TAG |
                                                         GST_MESSAGE_STREAM_START);
-        const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(prerollLimit / 1000);
+        const gint64 deadline = prerollDeadline();
         bool started = false;
         for (;;) {
-            const gint64 left = deadline - g_get_monotonic_time();
-            GstMessage *message =
-                left <= 0 ? nullptr
-                          : gst_bus_timed_pop_filtered(
-                                bus_, static_cast<GstClockTime>(left) * GST_USECOND, filter);
+            GstMessage *message = nextPrerollMessage(deadline, filter, path);
             if (message == nullptr) {
-                Log::failure(lcMusic()) << "no preroll in time:" << path;
                 return false;
             }
             const GstMessageType type = GST_MESSAGE_TYPE(message);
@@ -980,10 +972,7 @@ private:
         cancelCheck();
         switchWatch_.stop();
         playOutWatch_.stop();
-        if (busWatch_ != 0) {
-            g_source_remove(busWatch_);
-            busWatch_ = 0;
-        }
+        unwatchBus();
         if (pipeline_ != nullptr && retireLater) {
             if (!released_) {
                 gst_element_set_state(pipeline_, GST_STATE_PAUSED);
@@ -1356,23 +1345,37 @@ private:
         return true;
     }
 
+    // A preroll waited for from now on ends by this moment (g_get_monotonic_time's clock).
+    [[nodiscard]] static gint64 prerollDeadline()
+    {
+        return g_get_monotonic_time() + static_cast<gint64>(prerollLimit / GST_USECOND);
+    }
+
+    // The bus's next message of these types before the deadline; null, logged as a preroll of
+    // path that did not come in time, once it has passed.
+    GstMessage *nextPrerollMessage(gint64 deadline, GstMessageType types, const QString &path)
+    {
+        const gint64 left = deadline - g_get_monotonic_time();
+        GstMessage *message = left <= 0
+                                  ? nullptr
+                                  : gst_bus_timed_pop_filtered(
+                                        bus_, static_cast<GstClockTime>(left) * GST_USECOND, types);
+        if (message == nullptr) {
+            Log::failure(lcMusic()) << "no preroll in time:" << path;
+        }
+        return message;
+    }
+
     bool waitForPreroll(const QString &path)
     {
         // The stream's tags come before its first samples: kept, not dropped with the rest.
         const auto filter =
             static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
                                         GST_MESSAGE_WARNING | GST_MESSAGE_EOS | GST_MESSAGE_TAG);
-        const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(prerollLimit / 1000);
+        const gint64 deadline = prerollDeadline();
         for (;;) {
-            const gint64 left = deadline - g_get_monotonic_time();
-            if (left <= 0) {
-                Log::failure(lcMusic()) << "no preroll in time:" << path;
-                return false;
-            }
-            GstMessage *message = gst_bus_timed_pop_filtered(
-                bus_, static_cast<GstClockTime>(left) * GST_USECOND, filter);
+            GstMessage *message = nextPrerollMessage(deadline, filter, path);
             if (message == nullptr) {
-                Log::failure(lcMusic()) << "no preroll in time:" << path;
                 return false;
             }
             const GstMessageType type = GST_MESSAGE_TYPE(message);
@@ -1408,6 +1411,13 @@ private:
     }
 
     void watchBus() { busWatch_ = gst_bus_add_watch(bus_, &GstMediaPlayer::onBusMessage, this); }
+    void unwatchBus()
+    {
+        if (busWatch_ != 0) {
+            g_source_remove(busWatch_);
+            busWatch_ = 0;
+        }
+    }
 
     // The frame at the new position is drawn once the pipeline has prerolled again; the
     // player is left stopped there.

@@ -57,13 +57,29 @@ StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 
 void StoredPlaylistSplitter::take(QByteArrayView bytes)
 {
-    if (unfinished_.isEmpty() && unfinishedDropped_ == 0) {
-        keepUnfinished(bytes.sliced(addFinishedPieces(bytes)));
-        return;
+    // While a piece is unfinished, only the head of the bytes, to the end of their first
+    // separator, is joined to it; the rest is split where it lies, not copied.
+    while (hasUnfinished() && !bytes.isEmpty()) {
+        const qsizetype found = findSeparator(bytes, 0);
+        const qsizetype head = found < 0 ? bytes.size() : found + separatorUtf8().size();
+        takeJoined(bytes.first(head));
+        bytes = bytes.sliced(head);
     }
+    if (!hasUnfinished()) {
+        keepUnfinished(bytes.sliced(addFinishedPieces(bytes)));
+    }
+}
+
+bool StoredPlaylistSplitter::hasUnfinished() const
+{
+    return !unfinished_.isEmpty() || unfinishedDropped_ > 0;
+}
+
+void StoredPlaylistSplitter::takeJoined(QByteArrayView head)
+{
     // The unfinished piece goes on in these bytes; a separator may begin in what was kept of it.
     QByteArray joined = std::exchange(unfinished_, QByteArray());
-    joined.append(bytes);
+    joined.append(head);
     QByteArrayView text(joined);
     if (unfinishedDropped_ > 0) {
         const qsizetype found = findSeparator(text, 0);

@@ -51,6 +51,10 @@ public:
     [[nodiscard]] StoredPlaylistEntries finish();
 
 private:
+    [[nodiscard]] bool hasUnfinished() const;
+    // Joins the head of the next bytes, which ends where their first separator does (or is all
+    // of them), to the unfinished piece and splits what that gives.
+    void takeJoined(QByteArrayView head);
     // A whole piece of this many bytes; its text is not kept when it is overlong.
     void addPiece(QByteArrayView piece, qsizetype bytes);
     // Adds every piece that a separator in text finishes; returns where the unfinished rest

@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(sound_recorder::toneHeardFor(recording, 880) >= 300);
     }
 
-    // Next while a track plays, to a video clip: it is shown as a clip loaded afresh is (its
+    // Next while a track plays, to a video clip: it is loaded as a clip loaded afresh is (its
     // frame size known), and plays.
     void skipToAVideoClip()
     {
