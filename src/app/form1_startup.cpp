@@ -133,7 +133,7 @@ void Form1::Form_Load()
     bool restore = false;
     report.at(136, [&] { restore = !read.entries.isEmpty() || read.overlongCount > 0; });
     if (restore) {
-        QStringList pieces;
+        PackedTexts pieces;
         report.at(138, [&] {
             pieces = std::move(read.entries);
             // Pieces longer than any path are damage: the first is reported, and the list as
@@ -156,8 +156,8 @@ void Form1::Form_Load()
         } catch (const std::bad_alloc &) {
         }
         if (!addedAll) {
-            for (const QString &piece : std::as_const(pieces)) {
-                report.at(144, [&] { playlist().Add(piece); });
+            for (qsizetype piece = 0; piece < pieces.size(); ++piece) {
+                report.at(144, [&] { playlist().Add(pieces.at(piece)); });
             }
         }
         report.reached(146);

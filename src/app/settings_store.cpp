@@ -383,7 +383,7 @@ void SettingsStore::writeWaitingValues()
     }
 }
 
-void SettingsStore::writeList(const QStringList &entries)
+void SettingsStore::writeList(const PackedTexts &entries)
 {
     writeListUtf8(JoinStoredPlaylistUtf8(entries));
 }

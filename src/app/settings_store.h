@@ -84,7 +84,7 @@ public:
     [[nodiscard]] bool containsList() const override;
     // Stores the entries joined as the stored list (JoinStoredPlaylistUtf8), replacing the file
     // atomically.
-    void writeList(const QStringList &entries) override;
+    void writeList(const PackedTexts &entries) override;
     // Stores a stored list's text as it is (a list moved out of an older store's INI file, or
     // a test's hand-made one).
     void writeListText(const QString &stored);

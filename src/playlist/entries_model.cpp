@@ -11,7 +11,7 @@ QVariant ListEntriesModel::data(const QModelIndex &index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return texts_[index.row()];
+        return texts_.at(index.row());
     }
     return {};
 }
@@ -32,18 +32,14 @@ Qt::ItemFlags ListEntriesModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void ListEntriesModel::appendAll(const QStringList &texts)
+void ListEntriesModel::appendAll(const PackedTexts &texts)
 {
     if (texts.isEmpty()) {
         return;
     }
     const int first = static_cast<int>(texts_.size());
     beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
-    if (texts_.isEmpty()) {
-        texts_ = texts; // shares the caller's entries instead of copying them one by one
-    } else {
-        texts_.append(texts);
-    }
+    texts_.append(texts); // an empty list shares the caller's entries instead of copying them
     endInsertRows();
 }
 
@@ -56,7 +52,7 @@ void ListEntriesModel::clear()
 
 void ListEntriesModel::setText(int row, const QString &text)
 {
-    texts_[row] = text;
+    texts_.replace(row, text);
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }

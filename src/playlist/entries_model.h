@@ -1,11 +1,14 @@
 #pragma once
 
+#include "playlist/packed_texts.h"
+
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
 
 // The entries of the playlist: one text (a track path) each, in play order. The playlist owns
-// it and the list control shows it; the program keeps no other list of tracks.
+// it and the list control shows it; the program keeps no other list of tracks. The texts are
+// held packed: the control asks for the rows it shows, and only those are made into texts.
 class ListEntriesModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -21,15 +24,15 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role) override;
 
-    void appendAll(const QStringList &texts);
+    void appendAll(const PackedTexts &texts);
     void clear();
     void setText(int row, const QString &text);
-    [[nodiscard]] const QString &text(int row) const { return texts_[row]; }
-    [[nodiscard]] const QStringList &texts() const { return texts_; }
+    [[nodiscard]] QString text(int row) const { return texts_.at(row); }
+    [[nodiscard]] const PackedTexts &texts() const { return texts_; }
     void setHeader(const QString &header);
 
 private:
-    QStringList texts_;
+    PackedTexts texts_;
     QString header_;
 };
 

@@ -109,7 +109,7 @@ bool Playlist::Shown() const
 
 bool Playlist::Contains(const QString &text) const
 {
-    return model_.texts().contains(text, Qt::CaseSensitive);
+    return model_.texts().contains(text);
 }
 
 void Playlist::Add(const QString &path)
@@ -117,7 +117,7 @@ void Playlist::Add(const QString &path)
     AddAll(QStringList{path});
 }
 
-void Playlist::AddAll(const QStringList &paths)
+void Playlist::AddAll(const PackedTexts &paths)
 {
     {
         const QScopedValueRollback editing(editing_, true);

@@ -59,12 +59,12 @@ public:
     [[nodiscard]] bool Shown() const override;
 
     // ---- The entries ----
-    [[nodiscard]] const QStringList &Texts() const { return model_.texts(); }
+    [[nodiscard]] const PackedTexts &Texts() const { return model_.texts(); }
     // True when an entry has exactly this text (case-sensitive).
     [[nodiscard]] bool Contains(const QString &text) const;
     // Appends at the end, unchanged.
     void Add(const QString &path);
-    void AddAll(const QStringList &paths);
+    void AddAll(const PackedTexts &paths);
     // An index out of range throws AppError.
     void SetText(int index, const QString &text);
     void Clear();
@@ -105,7 +105,7 @@ private:
     // (telling an unchanged list from the store then costs nothing, however long it is), or a
     // store that holds nothing this program could show.
     struct StoredMark {
-        QStringList entries;
+        PackedTexts entries;
         bool unlikeAnyList = false;
     };
     [[nodiscard]] bool matchesStoredMark() const;

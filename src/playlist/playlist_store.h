@@ -2,7 +2,6 @@
 
 #include "playlist/stored_playlist.h"
 
-#include <QStringList>
 
 // Where the playlist keeps its entries between runs. It takes and gives entries; how they are
 // kept (joined into one text, in a file of their own) is the store's business.
@@ -19,5 +18,5 @@ public:
     // True when a list is stored, even an empty one.
     [[nodiscard]] virtual bool containsList() const = 0;
     // Replaces the stored list with these entries; a refused write throws AppError.
-    virtual void writeList(const QStringList &entries) = 0;
+    virtual void writeList(const PackedTexts &entries) = 0;
 };

@@ -27,23 +27,18 @@ qsizetype findSeparator(QByteArrayView text, qsizetype from)
 
 } // namespace
 
-QString JoinStoredPlaylist(const QStringList &entries)
+QString JoinStoredPlaylist(const PackedTexts &entries)
 {
     return QString::fromUtf8(JoinStoredPlaylistUtf8(entries));
 }
 
-QByteArray JoinStoredPlaylistUtf8(const QStringList &entries)
+QByteArray JoinStoredPlaylistUtf8(const PackedTexts &entries)
 {
     const QByteArray &separator = separatorUtf8();
-    qsizetype length = 0;
-    for (const QString &entry : entries) {
-        length += entry.size() + separator.size();
-    }
     QByteArray stored;
-    // A byte a character, as paths mostly are; other characters grow it as they come.
-    stored.reserve(length);
-    for (const QString &entry : entries) {
-        stored.append(entry.toUtf8()).append(separator);
+    stored.reserve(entries.utf8().size() + entries.size() * separator.size());
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        stored.append(entries.utf8At(index)).append(separator);
     }
     return stored;
 }
@@ -116,6 +111,18 @@ void StoredPlaylistSplitter::addPiece(QByteArrayView piece, qsizetype bytes)
     const bool blank =
         std::all_of(piece.cbegin(), piece.cend(), [](char byte) { return byte == ' '; });
     if (!blank) {
+        addEntry(piece);
+    }
+}
+
+void StoredPlaylistSplitter::addEntry(QByteArrayView piece)
+{
+    // Held as the bytes that encoding its decoded text gives: the piece itself, unless decoding
+    // changes it.
+    static constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    if (piece.isValidUtf8() && !piece.startsWith(byteOrderMark)) {
+        read_.entries.appendUtf8(piece);
+    } else {
         read_.entries.append(QString::fromUtf8(piece));
     }
 }
@@ -151,7 +158,7 @@ QStringList SplitStoredPlaylist(const QString &stored)
 
 QStringList SplitStoredPlaylistUtf8(QByteArrayView stored)
 {
-    return ReadStoredPlaylistUtf8(stored).entries;
+    return ReadStoredPlaylistUtf8(stored).entries.toStringList();
 }
 
 QString OverlongEntriesDescription(const StoredPlaylistEntries &read, const QString &copyKept)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/track_paths.h"
+#include "playlist/packed_texts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,14 +15,14 @@
 // The separator (storedPlaylistSeparator), the longest entry a restore takes
 // (longestStoredEntryBytes) and CanBeStoredInPlaylist are in core/track_paths.h.
 
-[[nodiscard]] QString JoinStoredPlaylist(const QStringList &entries);
-// The same as the UTF-8 bytes that the store writes, made from the entries one by one: a long
+[[nodiscard]] QString JoinStoredPlaylist(const PackedTexts &entries);
+// The same as the UTF-8 bytes that the store writes, joined from the entries' own bytes: a long
 // list is never held as one more text beside them.
-[[nodiscard]] QByteArray JoinStoredPlaylistUtf8(const QStringList &entries);
+[[nodiscard]] QByteArray JoinStoredPlaylistUtf8(const PackedTexts &entries);
 
 // The entries of a stored playlist, and what a restore left out for being too long.
 struct StoredPlaylistEntries {
-    QStringList entries;
+    PackedTexts entries;
     // The pieces longer than longestStoredEntryBytes: how many, and the first one's position
     // among the pieces (1-based, blank pieces counted) and its length in bytes.
     qsizetype overlongCount = 0;
@@ -35,7 +36,9 @@ struct StoredPlaylistEntries {
 // empty last piece is dropped with them. Each entry is decoded from the UTF-8 bytes on its own,
 // so a long list is never decoded into one text first, and an overlong piece never is. (The
 // separator is ASCII, which no multi-byte UTF-8 sequence contains, so the pieces are those of
-// the decoded text.)
+// the decoded text.) An entry keeps its bytes as they are unless decoding changes them (bytes that
+// are not UTF-8 become U+FFFD, a leading byte order mark is dropped): it is the text that the
+// decoding gives, whichever way it is held.
 [[nodiscard]] StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored);
 
 // The same split for a stored playlist that comes in blocks, read from its file one after the
@@ -57,6 +60,8 @@ private:
     void takeJoined(QByteArrayView head);
     // A whole piece of this many bytes; its text is not kept when it is overlong.
     void addPiece(QByteArrayView piece, qsizetype bytes);
+    // A piece that is kept.
+    void addEntry(QByteArrayView piece);
     // Adds every piece that a separator in text finishes; returns where the unfinished rest
     // begins.
     qsizetype addFinishedPieces(QByteArrayView text);

@@ -68,7 +68,7 @@ QString storedSetting(const QString &configHome, const QString &key)
 
 QStringList storedList(const QString &configHome)
 {
-    return SettingsStore(ProgramSettingsPath(configHome)).readList().entries;
+    return SettingsStore(ProgramSettingsPath(configHome)).readList().entries.toStringList();
 }
 
 // The playback status that the player's object answers; empty when it does not answer.

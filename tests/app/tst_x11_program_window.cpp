@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         const qint64 endedAfter = sinceClose.elapsed();
 
-        const QStringList stored = SettingsStore(settingsPath).readList().entries;
+        const QStringList stored = SettingsStore(settingsPath).readList().entries.toStringList();
         qInfo("ended %lld ms after the close, with %lld of the %lld files stored", endedAfter,
               static_cast<long long>(stored.size()), static_cast<long long>(fullScan.size()));
         QVERIFY2(stored.size() < fullScan.size(), "the scan went on to its end after the close");

@@ -23,12 +23,12 @@ class FakePlaylistStore final : public PlaylistStore {
 public:
     [[nodiscard]] StoredPlaylistEntries readList() override { return {.entries = stored}; }
     [[nodiscard]] bool containsList() const override { return holdsList; }
-    void writeList(const QStringList &entries) override
+    void writeList(const PackedTexts &entries) override
     {
         if (refuse) {
             throw AppError(QStringLiteral("refused"));
         }
-        stored = entries;
+        stored = entries.toStringList();
         holdsList = true;
         ++writes;
     }

@@ -321,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(cut);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList now = ReadStoredPlaylistUtf8(file.readAll()).entries;
+        const QStringList now = ReadStoredPlaylistUtf8(file.readAll()).entries.toStringList();
         if (taken) {
             QCOMPARE(taken->entries, now);
         }
