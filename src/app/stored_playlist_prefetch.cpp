@@ -37,6 +37,7 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
             // whatever the file held; a file changed since is read again when asked for. Split
             // as it comes in, a block at a time: the entries are all that is ever held of it.
             StoredPlaylistSplitter splitter;
+            splitter.expect(opened.size);
             QString problem;
             bool firstBlock = true;
             const bool read = ReadStoreFileInBlocks(*list.file, problem, [&](QByteArrayView block) {

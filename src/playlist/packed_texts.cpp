@@ -90,6 +90,18 @@ void PackedTexts::clear()
     ends_.clear();
 }
 
+void PackedTexts::reserve(qsizetype texts, qsizetype bytes)
+{
+    ends_.reserve(texts);
+    bytes_.reserve(bytes);
+}
+
+void PackedTexts::squeeze()
+{
+    ends_.squeeze();
+    bytes_.squeeze();
+}
+
 bool operator==(const PackedTexts &left, const PackedTexts &right)
 {
     if (left.bytes_.size() != right.bytes_.size() || left.size() != right.size()) {

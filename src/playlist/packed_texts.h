@@ -42,6 +42,10 @@ public:
     void append(const PackedTexts &texts);
     void replace(qsizetype index, const QString &text);
     void clear();
+    // Makes room for this many texts of this many bytes in all, so that a long list's bytes
+    // are not moved again and again as it grows; squeeze gives back what was not used.
+    void reserve(qsizetype texts, qsizetype bytes);
+    void squeeze();
 
     friend bool operator==(const PackedTexts &left, const PackedTexts &right);
     friend bool operator==(const PackedTexts &left, const QStringList &right);

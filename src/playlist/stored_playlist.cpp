@@ -46,8 +46,15 @@ QByteArray JoinStoredPlaylistUtf8(const PackedTexts &entries)
 StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 {
     StoredPlaylistSplitter splitter;
+    splitter.expect(stored.size());
     splitter.take(stored);
     return splitter.finish();
+}
+
+void StoredPlaylistSplitter::expect(qsizetype storedBytes)
+{
+    // Every entry takes a byte at least and a separator.
+    read_.entries.reserve(storedBytes / (separatorUtf8().size() + 1), storedBytes);
 }
 
 void StoredPlaylistSplitter::take(QByteArrayView bytes)
@@ -95,6 +102,7 @@ StoredPlaylistEntries StoredPlaylistSplitter::finish()
     unfinished_.clear();
     unfinishedDropped_ = 0;
     position_ = 0;
+    read_.entries.squeeze();
     return std::exchange(read_, StoredPlaylistEntries());
 }
 

@@ -48,6 +48,10 @@ struct StoredPlaylistEntries {
 // piece no more than its length.
 class StoredPlaylistSplitter {
 public:
+    // The stored text is this many bytes long: room for the entries is made at once (memory
+    // that is reserved but never written costs nothing), so a long list's bytes are not moved
+    // as it grows. Without it the room grows as the entries come.
+    void expect(qsizetype storedBytes);
     // The next bytes of the stored text: each piece that they finish is taken or left out now.
     void take(QByteArrayView bytes);
     // The end of the stored text, which finishes the last piece; the entries read.
