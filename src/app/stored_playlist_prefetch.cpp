@@ -4,6 +4,7 @@
 #include "platform/file_probe.h"
 
 #include <QFile>
+#include <QThread>
 #include <new>
 #include <utility>
 
@@ -21,6 +22,11 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
                                                std::function<void()> afterTakingIn)
     : fileName_(std::move(listFileName))
 {
+    // The thread opens the file as a QFile, an object of the toolkit, which takes the first
+    // thread that makes one of its objects for its main thread. Made known here first, this
+    // thread (which goes on to make the application) is the main thread whichever thread runs
+    // first; otherwise the application is made outside the toolkit's main thread.
+    (void)QThread::currentThread();
     reader_ = std::thread([this, afterTakingIn = std::move(afterTakingIn)] {
         const OpenedStoreFile list = OpenStoreFile(fileName_);
         if (!list.file) {

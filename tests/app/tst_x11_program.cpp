@@ -3,6 +3,7 @@
 // server as the user sees it: the start-up's report is on the screen within seconds, then the
 // window, which answers the window manager and closes at once; a device or FIFO is left as it
 // was, and a damaged file is kept aside whole.
+#include "app/settings_store.h"
 #include "support/program_run.h"
 #include "support/special_files.h"
 #include "support/x11_other_client.h"
@@ -132,6 +133,35 @@ private Q_SLOTS:
         } else {
             QCOMPARE(QFile::symLinkTarget(listPath), target);
             QVERIFY(IdentityOf(target) == before);
+        }
+    }
+
+    // A long stored list is read on a thread of its own while the toolkit starts. The toolkit
+    // takes the program's own thread for its main thread whichever of the two comes to it
+    // first: taken the reader's, it warns that the application was made outside its main
+    // thread, and the window's close then waits a second. Each run makes the application and
+    // ends at once (an unknown option), while the reader is still at the list.
+    void theToolkitsMainThreadIsTheProgramsWhileAListIsRead()
+    {
+        QTemporaryDir config;
+        QStringList list;
+        for (int entry = 0; entry < 30000; ++entry) {
+            list.append(QStringLiteral("/home/listener/Music/Artist %1/Track %2.flac")
+                            .arg(entry % 200)
+                            .arg(entry));
+        }
+        SettingsStore(ProgramSettingsPath(config.path())).writeList(list);
+        for (int run = 1; run <= 10; ++run) {
+            ProgramRun start = X11ProgramRun(config.path());
+            start.arguments = {QStringLiteral("--shuffle")};
+            start.captureErrors = true;
+            QProcess program;
+            StartProgram(program, start);
+            QVERIFY(program.waitForFinished(10000));
+            QCOMPARE(program.exitCode(), 2);
+            const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+            QVERIFY2(!said.contains(QStringLiteral("not created in the main() thread")),
+                     qPrintable(QStringLiteral("run %1: %2").arg(run).arg(said)));
         }
     }
 };
