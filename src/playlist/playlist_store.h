@@ -2,7 +2,6 @@
 
 #include "playlist/stored_playlist.h"
 
-
 // Where the playlist keeps its entries between runs. It takes and gives entries; how they are
 // kept (joined into one text, in a file of their own) is the store's business.
 class PlaylistStore {

@@ -246,6 +246,80 @@ private Q_SLOTS:
         QVERIFY(!f.list.DiffersFromStore());
     }
 
+    // One entry's text changes, longer, shorter or in characters of other widths, and every
+    // other entry keeps its own; the list as the store last held it stays as it was.
+    void anEditChangesOneEntryWhateverTheLengths_data()
+    {
+        QTest::addColumn<std::function<void(Playlist &)>>("edit");
+        QTest::addColumn<QStringList>("after");
+        using Edit = std::function<void(Playlist &)>;
+        const QString wide = QStringLiteral("/m/\u00e4/\u65e5\u672c/") +
+                             QString::fromUcs4(U"\U0001F3B5") + QStringLiteral(".flac");
+        const QString longer = QStringLiteral("/music/a much longer folder/") + wide;
+        QTest::newRow("the first made longer")
+            << Edit([=](Playlist &list) { list.SetText(1, longer); })
+            << QStringList{longer, wide, b, QString(), c};
+        QTest::newRow("one in the middle made shorter")
+            << Edit([](Playlist &list) { list.SetText(2, QStringLiteral("/x")); })
+            << QStringList{a, QStringLiteral("/x"), b, QString(), c};
+        QTest::newRow("the last in characters of up to four bytes")
+            << Edit([=](Playlist &list) { list.SetText(5, wide); })
+            << QStringList{a, wide, b, QString(), wide};
+        QTest::newRow("one made the empty text")
+            << Edit([](Playlist &list) { list.SetText(3, QString()); })
+            << QStringList{a, wide, QString(), QString(), c};
+        QTest::newRow("the empty text given a path")
+            << Edit([](Playlist &list) { list.SetText(4, QStringLiteral("/m/new.flac")); })
+            << QStringList{a, wide, b, QStringLiteral("/m/new.flac"), c};
+        QTest::newRow("through the model") << Edit([=](Playlist &list) {
+            list.entries().setData(list.entries().index(1), longer, Qt::EditRole);
+        }) << QStringList{a, longer, b, QString(), c};
+        QTest::newRow("entries of other lengths swapped, as a drag does")
+            << Edit([=](Playlist &list) {
+                   list.SetText(1, wide);
+                   list.SetText(2, a);
+                   list.SetText(2, QString());
+                   list.SetText(4, a);
+               })
+            << QStringList{wide, QString(), b, a, c};
+    }
+
+    void anEditChangesOneEntryWhateverTheLengths()
+    {
+        QFETCH(std::function<void(Playlist &)>, edit);
+        QFETCH(QStringList, after);
+        const QString wide = QStringLiteral("/m/\u00e4/\u65e5\u672c/") +
+                             QString::fromUcs4(U"\U0001F3B5") + QStringLiteral(".flac");
+        const QStringList before{a, wide, b, QString(), c};
+        Fixture f;
+        f.store.stored = before;
+        f.list.AddAll(f.list.ReadStored().entries);
+        f.list.MarkStored();
+        edit(f.list);
+        QCOMPARE(f.list.Count(), after.size());
+        for (int index = 1; index <= after.size(); ++index) {
+            QCOMPARE(f.list.Text(index), after.at(index - 1));
+            QCOMPARE(f.list.entries().data(f.list.entries().index(index - 1), Qt::DisplayRole),
+                     QVariant(after.at(index - 1)));
+            QVERIFY(f.list.Contains(after.at(index - 1)));
+        }
+        for (const QString &gone : before) {
+            QCOMPARE(f.list.Contains(gone), after.contains(gone));
+        }
+        // The edits left the list the store holds as it was: put back, nothing is written.
+        QVERIFY(f.list.DiffersFromStore());
+        for (int index = 1; index <= before.size(); ++index) {
+            f.list.SetText(index, before.at(index - 1));
+        }
+        QVERIFY(!f.list.DiffersFromStore());
+        QVERIFY(f.list.StoreIfChanged());
+        QCOMPARE(f.store.writes, 0);
+        edit(f.list);
+        QVERIFY(f.list.StoreIfChanged());
+        QCOMPARE(f.store.writes, 1);
+        QCOMPARE(f.store.stored, after);
+    }
+
     void aChangeIsStoredTwoSecondsAfterItAndARefusalIsToldOnce()
     {
         Fixture f;

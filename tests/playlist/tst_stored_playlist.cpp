@@ -148,6 +148,72 @@ private Q_SLOTS:
         QCOMPARE(whole.firstOverlongBytes, firstOverlongBytes);
     }
 
+    // A piece is the text that decoding its bytes gives, whatever they hold: bytes that are
+    // not UTF-8 become U+FFFD, a leading byte order mark is dropped. Storing the list read
+    // writes that text's UTF-8, so a second read and store change nothing more, and the
+    // entries around such a piece keep their own bytes.
+    void piecesComeBackAsTheirDecodedText_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<QString>("text");
+        const QChar replaced = QChar::ReplacementCharacter;
+        QTest::newRow("a byte that begins no character") << QByteArray("\x80") << QString(replaced);
+        QTest::newRow("a two-byte character cut short at the end")
+            << QByteArray("/m/caf\xc3") << (QStringLiteral("/m/caf") + replaced);
+        QTest::newRow("a three-byte character cut short inside")
+            << QByteArray("/m/\xe6\x97.flac")
+            << (QStringLiteral("/m/") + replaced + replaced + QStringLiteral(".flac"));
+        QTest::newRow("an overlong encoding") << QByteArray("\xc0\xaf") << QString(2, replaced);
+        QTest::newRow("an encoded surrogate") << QByteArray("\xed\xa0\x80") << QString(3, replaced);
+        QTest::newRow("beyond the last character")
+            << QByteArray("\xf4\x90\x80\x80") << QString(4, replaced);
+        QTest::newRow("bytes 0xFF and 0xFE") << QByteArray("\xff\xfe") << QString(2, replaced);
+        QTest::newRow("a leading byte order mark")
+            << QByteArray("\xef\xbb\xbf/m/a.flac") << QStringLiteral("/m/a.flac");
+        QTest::newRow("only a byte order mark: the empty text")
+            << QByteArray("\xef\xbb\xbf") << QString();
+        QTest::newRow("a byte order mark inside is kept")
+            << QByteArray("/m/\xef\xbb\xbf.flac")
+            << (QStringLiteral("/m/") + QChar(0xFEFF) + QStringLiteral(".flac"));
+        QTest::newRow("a noncharacter is kept")
+            << QByteArray("\xef\xbf\xbf") << QString(QChar(0xFFFF));
+        QTest::newRow("a NUL byte is kept")
+            << QByteArray("/m/a\0b.flac", 11) << QString::fromUtf8("/m/a\0b.flac", 11);
+        QTest::newRow("characters of two, three and four bytes")
+            << QByteArray("/\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xb5")
+            << (QStringLiteral("/\u00e9\u65e5") + QString::fromUcs4(U"\U0001F3B5"));
+    }
+
+    void piecesComeBackAsTheirDecodedText()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(QString, text);
+        const QByteArray s = sep.toUtf8();
+        const QByteArray stored = "/m/a.flac" + s + piece + s + "/m/\xc3\xa4.flac" + s;
+        const QStringList entries{QStringLiteral("/m/a.flac"), text, QStringLiteral("/m/ä.flac")};
+        const QByteArray storedAgain = "/m/a.flac" + s + text.toUtf8() + s + "/m/\xc3\xa4.flac" + s;
+        for (qsizetype blockSize = 1; blockSize <= stored.size(); blockSize += 3) {
+            StoredPlaylistSplitter splitter;
+            for (qsizetype at = 0; at < stored.size(); at += blockSize) {
+                splitter.take(QByteArrayView(stored).sliced(at).first(
+                    std::min(blockSize, stored.size() - at)));
+            }
+            const StoredPlaylistEntries read = splitter.finish();
+            const QByteArray where = "blocks of " + QByteArray::number(blockSize);
+            QVERIFY2(read.entries == entries, where.constData());
+            QVERIFY2(read.entries.at(1) == text, where.constData());
+            QVERIFY2(JoinStoredPlaylistUtf8(read.entries) == storedAgain, where.constData());
+        }
+        const StoredPlaylistEntries read = ReadStoredPlaylistUtf8(stored);
+        QCOMPARE(read.entries.toStringList(), entries);
+        QCOMPARE(JoinStoredPlaylistUtf8(read.entries), storedAgain);
+        // (The empty text stored is a blank piece, which the next read leaves out.)
+        if (!text.isEmpty()) {
+            QCOMPARE(JoinStoredPlaylistUtf8(ReadStoredPlaylistUtf8(storedAgain).entries),
+                     storedAgain);
+        }
+    }
+
     void store_data()
     {
         QTest::addColumn<QStringList>("entries");
