@@ -59,6 +59,7 @@ public:
     [[nodiscard]] bool Shown() const override;
 
     // ---- The entries ----
+    // The entries in order, held packed: a text is made for each one asked for.
     [[nodiscard]] const PackedTexts &Texts() const { return model_.texts(); }
     // True when an entry has exactly this text (case-sensitive).
     [[nodiscard]] bool Contains(const QString &text) const;

@@ -11,6 +11,16 @@
 
 namespace {
 const QString sep = storedPlaylistSeparator;
+
+// The stored text split as it comes from its file, in blocks of this many bytes.
+StoredPlaylistEntries readInBlocks(QByteArrayView stored, qsizetype blockSize)
+{
+    StoredPlaylistSplitter splitter;
+    for (qsizetype at = 0; at < stored.size(); at += blockSize) {
+        splitter.take(stored.sliced(at).first(std::min(blockSize, stored.size() - at)));
+    }
+    return splitter.finish();
+}
 } // namespace
 
 class StoredPlaylistTest : public QObject {
@@ -129,12 +139,7 @@ private Q_SLOTS:
         }
         blockSizes.append({4095, 4096, 4097, 4113, stored.size() - 1, stored.size()});
         for (const qsizetype blockSize : std::as_const(blockSizes)) {
-            StoredPlaylistSplitter splitter;
-            for (qsizetype at = 0; at < stored.size(); at += blockSize) {
-                splitter.take(QByteArrayView(stored).sliced(at).first(
-                    std::min(blockSize, stored.size() - at)));
-            }
-            const StoredPlaylistEntries read = splitter.finish();
+            const StoredPlaylistEntries read = readInBlocks(stored, blockSize);
             const QByteArray where = "blocks of " + QByteArray::number(blockSize);
             QVERIFY2(read.entries == entries, where.constData());
             QVERIFY2(read.overlongCount == overlongCount, where.constData());
@@ -193,12 +198,7 @@ private Q_SLOTS:
         const QStringList entries{QStringLiteral("/m/a.flac"), text, QStringLiteral("/m/ä.flac")};
         const QByteArray storedAgain = "/m/a.flac" + s + text.toUtf8() + s + "/m/\xc3\xa4.flac" + s;
         for (qsizetype blockSize = 1; blockSize <= stored.size(); blockSize += 3) {
-            StoredPlaylistSplitter splitter;
-            for (qsizetype at = 0; at < stored.size(); at += blockSize) {
-                splitter.take(QByteArrayView(stored).sliced(at).first(
-                    std::min(blockSize, stored.size() - at)));
-            }
-            const StoredPlaylistEntries read = splitter.finish();
+            const StoredPlaylistEntries read = readInBlocks(stored, blockSize);
             const QByteArray where = "blocks of " + QByteArray::number(blockSize);
             QVERIFY2(read.entries == entries, where.constData());
             QVERIFY2(read.entries.at(1) == text, where.constData());
