@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -53,8 +54,13 @@ StoredPlaylistEntries ReadStoredPlaylistUtf8(QByteArrayView stored)
 
 void StoredPlaylistSplitter::expect(qsizetype storedBytes)
 {
-    // Every entry takes a byte at least and a separator.
-    read_.entries.reserve(storedBytes / (separatorUtf8().size() + 1), storedBytes);
+    // Every entry takes a byte at least and a separator. Room that the system refuses is no
+    // reason to refuse the list: it then grows as the entries come.
+    try {
+        read_.entries.reserve(storedBytes / (separatorUtf8().size() + 1), storedBytes);
+    } catch (const std::bad_alloc &) {
+        read_.entries.squeeze();
+    }
 }
 
 void StoredPlaylistSplitter::take(QByteArrayView bytes)
