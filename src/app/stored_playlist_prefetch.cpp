@@ -4,6 +4,7 @@
 #include "platform/file_probe.h"
 
 #include <QFile>
+#include <QThread>
 #include <new>
 #include <utility>
 
@@ -21,6 +22,11 @@ StoredPlaylistPrefetch::StoredPlaylistPrefetch(QString listFileName,
                                                std::function<void()> afterTakingIn)
     : fileName_(std::move(listFileName))
 {
+    // The toolkit takes the first thread that makes one of its objects for its main thread
+    // while that thread lasts. The reading thread makes its file objects while the program's
+    // start goes on: the thread that starts it claims the toolkit first, so that its
+    // application object is made in the toolkit's main thread.
+    static_cast<void>(QThread::currentThread());
     reader_ = std::thread([this, afterTakingIn = std::move(afterTakingIn)] {
         const OpenedStoreFile list = OpenStoreFile(fileName_);
         if (!list.file) {
