@@ -5,6 +5,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 
 namespace {
 
@@ -65,16 +68,32 @@ ListItem ListItemsCollection::Item(int index) const
 }
 
 ListView::ListView(QWidget *parent)
-    : QTreeView(parent)
+    : QTableView(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the list for the next control; it does not walk its entries.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
-    header()->setSectionsMovable(false);
+    // A column wider than the list scrolls sideways by pixels, not by whole columns.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // No row numbers; every row one line high.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowHeightToText();
+
+    // The column's caption sits at its left and stays as it is while a row is selected; the
+    // column can be widened, not moved, and a click on it selects nothing.
+    QHeaderView *columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setSectionsMovable(false);
 }
 
 void ListView::ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *selection)
@@ -84,7 +103,84 @@ void ListView::ShowEntries(QAbstractItemModel *entries, QItemSelectionModel *sel
         setSelectionModel(selection);
     }
     // Set once the header has its model: it lays its sections out for it now, not later.
-    header()->setStretchLastSection(false);
+    horizontalHeader()->setStretchLastSection(false);
+}
+
+void ListView::fitRowHeightToText()
+{
+    // What the item delegate asks of the style for a row showing one line of text.
+    QStyleOptionViewItem line;
+    initViewItemOption(&line);
+    line.features |= QStyleOptionViewItem::HasDisplay;
+    line.text = QStringLiteral("X");
+    const int height =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), this).height();
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void ListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitRowHeightToText();
+    }
+}
+
+void ListView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    keepTopRowWhole();
+}
+
+void ListView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    keepTopRowWhole();
+}
+
+void ListView::keepTopRowWhole()
+{
+    // At the end of its range a table puts the last row against the bottom, which cuts the row
+    // at the top.
+    QHeaderView *rows = verticalHeader();
+    const int top = verticalScrollBar()->value() * rows->defaultSectionSize();
+    const int shift = rows->offset() - top;
+    if (shift != 0) {
+        rows->setOffset(top);
+        viewport()->scroll(0, shift);
+    }
+}
+
+QModelIndex ListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // With no current row every move starts at the first row.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return QTableView::moveCursor(cursorAction, modifiers);
+    }
+    switch (cursorAction) {
+    case MoveHome:
+    case MoveEnd:
+        // A table's Home and End stay in the row unless Control is held.
+        return QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+    case MovePageUp: {
+        // A page up is measured from the current row's top edge, as a page down is.
+        const int row = rowAt(visualRect(current).top() - viewport()->height());
+        return current.siblingAtRow(std::max(row, 0));
+    }
+    case MoveLeft:
+    case MoveRight: {
+        const bool towardsEnd = (cursorAction == MoveRight) != isRightToLeft();
+        QScrollBar *sideways = horizontalScrollBar();
+        sideways->setValue(sideways->value() +
+                           (towardsEnd ? sideways->singleStep() : -sideways->singleStep()));
+        return current;
+    }
+    default:
+        break;
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 ListItem ListView::SelectedItem()
@@ -121,7 +217,7 @@ int ListView::RowHeightPixels() const
     if (count() == 0) {
         return 0;
     }
-    return sizeHintForRow(0);
+    return rowHeight(0);
 }
 
 void ListView::ScrollByPixels(int pixels)
@@ -130,7 +226,7 @@ void ListView::ScrollByPixels(int pixels)
     if (rowHeight <= 0) {
         return;
     }
-    // The vertical scroll bar of a uniform-height list counts rows.
+    // The vertical scroll bar of a list of rows of one height counts rows.
     verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels / rowHeight);
 }
 
@@ -160,7 +256,7 @@ void ListView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QTreeView::mouseMoveEvent(event);
+    QTableView::mouseMoveEvent(event);
 }
 
 void ListView::SetColumnHeader(const QString &header)

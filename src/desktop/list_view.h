@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QStringList>
-#include <QTreeView>
+#include <QTableView>
 #include <optional>
 
 class ListView;
@@ -52,7 +52,11 @@ private:
 // the selection belong to the model's owner; the list shows them, scrolls, and reads what is
 // under a point. The mouse selects nothing by itself: the window's handlers choose the entry
 // that a press, a drag or a click leaves selected.
-class ListView final : public QTreeView {
+//
+// Every row has the height of one line of text, so the control places a row by arithmetic:
+// showing a long list lays out only the rows on screen, not one item per entry. It is a
+// one-column table without grid or row numbers that moves through its rows as a list does.
+class ListView final : public QTableView {
     Q_OBJECT
 public:
     explicit ListView(QWidget *parent = nullptr);
@@ -91,6 +95,14 @@ public:
     [[nodiscard]] int selectedIndex() const;
 
 protected:
+    // Home and End go to the first and the last entry; Left and Right scroll a wide column
+    // sideways. Other moves are the table's own.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent *event) override;
+    // At every position of the scroll bar the top row shows whole, the end of the list
+    // included, where the rows stop short of the bottom rather than cut the top one.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     // A press, a release and a move with a button held leave the selection to the handlers: the
     // view's own choice would come later and win (at the release, the entry that a click's
     // playing scrolled under the pointer; during a drag, the entry under the pointer rather
@@ -99,4 +111,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    // Sets the rows' height to that of one line of text in the list's font and style.
+    void fitRowHeightToText();
+    void keepTopRowWhole();
 };
