@@ -3,6 +3,7 @@
 // Right scroll a wide column sideways, Tab leaves the list, the end of a long list keeps its top
 // row whole, and every row is one line of text high in the list's font.
 #include "desktop/list_view.h"
+#include "support/numbered_paths.h"
 #include "support/xdotool.h"
 
 #include <QApplication>
@@ -14,15 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList numbered(int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i) {
-        texts.append(QStringLiteral("/home/listener/Music/%1.flac").arg(i));
-    }
-    return texts;
-}
 
 // Notes that the toolkit has delivered a key's release: the press before it is handled.
 class KeyReleaseWatch : public QObject {
@@ -43,7 +35,7 @@ protected:
 // `current` made the list's current and selected one, with the keyboard's focus in the list.
 struct ListWindow {
     QWidget window;
-    QStringListModel entries{numbered(100)};
+    QStringListModel entries{NumberedPaths(100)};
     QItemSelectionModel selection{&entries};
     ListView *list = new ListView(&window);
     QLineEdit *next = new QLineEdit(&window);

@@ -1,6 +1,7 @@
 // The list's own mouse handling: the reorder step, the drag pointer and the click that plays.
 #include "playlist/reorder.h"
 #include "support/form_harness.h"
+#include "support/numbered_paths.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -8,15 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList numbered(int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i) {
-        texts.append(QStringLiteral("/m/%1.flac").arg(i));
-    }
-    return texts;
-}
 
 // Drives the list's viewport with mouse events, as the window system delivers them.
 class ListMouse {
@@ -133,7 +125,7 @@ private Q_SLOTS:
 
     void fastDragFromRow2ToRow6SwapsOnlyThoseTwo()
     {
-        ShownForm shown(numbered(9));
+        ShownForm shown(NumberedPaths(9));
         Form1 &form = shown.form;
         const QString startCaption = form.PushButton1->text();
         shown.mouse.press(shown.mouse.rowCenter(2));
@@ -142,7 +134,7 @@ private Q_SLOTS:
         shown.mouse.move(shown.mouse.rowCenter(6));
         shown.mouse.release(shown.mouse.rowCenter(6));
 
-        QStringList expected = numbered(9);
+        QStringList expected = NumberedPaths(9);
         expected.swapItemsAt(1, 5);
         QCOMPARE(form.ListView1->Texts(), expected);
         QCOMPARE(form.ListView1->SelectedItem().Index(), 6);
@@ -156,7 +148,7 @@ private Q_SLOTS:
 
     void rowByRowDragCarriesTheEntryAlong()
     {
-        ShownForm shown(numbered(5));
+        ShownForm shown(NumberedPaths(5));
         shown.mouse.press(shown.mouse.rowCenter(1));
         for (int row = 2; row <= 4; ++row) {
             shown.mouse.move(shown.mouse.rowCenter(row));
@@ -182,16 +174,16 @@ private Q_SLOTS:
 
     void movesWithoutAPressedButtonReorderNothing()
     {
-        ShownForm shown(numbered(4));
+        ShownForm shown(NumberedPaths(4));
         shown.mouse.press(shown.mouse.rowCenter(1));
         shown.mouse.release(shown.mouse.rowCenter(1));
         shown.mouse.move(shown.mouse.rowCenter(3), Qt::NoButton);
-        QCOMPARE(shown.form.ListView1->Texts(), numbered(4));
+        QCOMPARE(shown.form.ListView1->Texts(), NumberedPaths(4));
     }
 
     void pressBesideTheEntriesDragsNothing()
     {
-        ShownForm shown(numbered(3));
+        ShownForm shown(NumberedPaths(3));
         shown.mouse.press(shown.mouse.rowCenter(2));
         shown.mouse.release(shown.mouse.rowCenter(2));
         const QPoint below = shown.mouse.rowCenter(3) + QPoint(0, 60);
@@ -199,12 +191,12 @@ private Q_SLOTS:
         shown.mouse.press(below);
         shown.mouse.move(shown.mouse.rowCenter(1));
         shown.mouse.release(shown.mouse.rowCenter(1));
-        QCOMPARE(shown.form.ListView1->Texts(), numbered(3));
+        QCOMPARE(shown.form.ListView1->Texts(), NumberedPaths(3));
     }
 
     void dragNearTheScreenBottomBringsTheNextEntryIntoView()
     {
-        ShownForm shown(numbered(40));
+        ShownForm shown(NumberedPaths(40));
         ListView *list = shown.form.ListView1;
         QCOMPARE(list->TopIndex(), 1);
         // The last entry that is fully visible.
@@ -223,7 +215,7 @@ private Q_SLOTS:
 
     void clickPicksTheEntryAndRunsTheStartStopAction()
     {
-        ShownForm shown(numbered(4));
+        ShownForm shown(NumberedPaths(4));
         Form1 &form = shown.form;
         const QString startCaption = form.PushButton1->text();
         shown.mouse.press(shown.mouse.rowCenter(3));
@@ -251,7 +243,7 @@ private Q_SLOTS:
 
     void secondPressOfADoubleClickIsNoSecondClick()
     {
-        ShownForm shown(numbered(3));
+        ShownForm shown(NumberedPaths(3));
         Form1 &form = shown.form;
         const QString startCaption = form.PushButton1->text();
         const QPoint at = shown.mouse.rowCenter(2);
@@ -266,7 +258,7 @@ private Q_SLOTS:
 
     void dragPointerComesFromDragIcoAndLeavesOnRelease()
     {
-        ShownForm shown(numbered(3));
+        ShownForm shown(NumberedPaths(3));
         QImage picture(32, 32, QImage::Format_ARGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(shown.harness.programFolder() + QStringLiteral("/drag.ico"), "ICO"));
@@ -280,7 +272,7 @@ private Q_SLOTS:
 
     void withoutDragIcoTheStandardPointerStaysAndTheDragStillWorks()
     {
-        ShownForm shown(numbered(3));
+        ShownForm shown(NumberedPaths(3));
         QWidget *viewport = shown.form.ListView1->viewport();
         shown.mouse.press(shown.mouse.rowCenter(1));
         QVERIFY(!viewport->testAttribute(Qt::WA_SetCursor));
@@ -291,7 +283,7 @@ private Q_SLOTS:
 
     void moveOverTheListResetsThePointerUnlessBusy()
     {
-        ShownForm shown(numbered(2));
+        ShownForm shown(NumberedPaths(2));
         Form1 &form = shown.form;
         form.setMousePointer(Form1::Pointer::Custom);
         shown.mouse.move(QPoint(10, 10), Qt::NoButton);
@@ -303,14 +295,14 @@ private Q_SLOTS:
 
     void dragAfterTheListWasClearedEndsQuietly()
     {
-        ShownForm shown(numbered(3));
+        ShownForm shown(NumberedPaths(3));
         Form1 &form = shown.form;
         shown.mouse.press(shown.mouse.rowCenter(3));
         form.playlist().Clear();
-        form.playlist().AddAll(numbered(2));
+        form.playlist().AddAll(NumberedPaths(2));
         shown.mouse.move(shown.mouse.rowCenter(1));
         shown.mouse.release(shown.mouse.rowCenter(1));
-        QCOMPARE(form.ListView1->Texts(), numbered(2));
+        QCOMPARE(form.ListView1->Texts(), NumberedPaths(2));
         QVERIFY(!form.ListMouse().DragActive);
     }
 };

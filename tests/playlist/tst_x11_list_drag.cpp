@@ -6,6 +6,7 @@
 #include "desktop/controls.h"
 #include "playback/cls_music.h"
 #include "support/form_harness.h"
+#include "support/numbered_paths.h"
 #include "support/xdotool.h"
 
 #include <QPushButton>
@@ -14,15 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList numbered(int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i) {
-        texts.append(QStringLiteral("/m/%1.flac").arg(i));
-    }
-    return texts;
-}
 
 QPoint centreOfRow(ListView *list, int index)
 {
@@ -110,7 +102,7 @@ private Q_SLOTS:
     {
         FormHarness harness;
         Form1 &form = harness.form();
-        form.playlist().AddAll(numbered(9));
+        form.playlist().AddAll(NumberedPaths(9));
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -128,7 +120,7 @@ private Q_SLOTS:
         Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(!form.ListMouse().DragActive, 5000);
 
-        QStringList expected = numbered(9);
+        QStringList expected = NumberedPaths(9);
         expected.swapItemsAt(1, 5);
         QCOMPARE(list->Texts(), expected);
         QCOMPARE(list->SelectedItem().Index(), 6);
@@ -232,7 +224,8 @@ private Q_SLOTS:
             << QStringList{a, b, a} << 3 << QStringList{a, b, a} << 1;
         // Onto the last whole row (low on the screen): the step brings the next entry into view,
         // and the list scrolls under the pointer.
-        QTest::newRow("a step that scrolls the list") << numbered(40) << 0 << numbered(40) << 0;
+        QTest::newRow("a step that scrolls the list")
+            << NumberedPaths(40) << 0 << NumberedPaths(40) << 0;
     }
 
     void dragLeavesTheDraggedEntrySelected()
