@@ -63,9 +63,9 @@ void ListEntriesModel::setHeader(const QString &header)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
-bool IsInList(const QStringList &entries, const QString &text)
+bool IsInList(const PackedTexts &entries, const QString &text)
 {
-    return entries.contains(text, Qt::CaseSensitive);
+    return entries.contains(text);
 }
 
 bool ListEntriesModel::setData(const QModelIndex &index, const QVariant &value, int role)

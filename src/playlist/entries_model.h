@@ -37,4 +37,4 @@ private:
 };
 
 // True when an entry has exactly this text (case-sensitive); false for no entries.
-[[nodiscard]] bool IsInList(const QStringList &entries, const QString &text);
+[[nodiscard]] bool IsInList(const PackedTexts &entries, const QString &text);

@@ -109,7 +109,7 @@ bool Playlist::Shown() const
 
 bool Playlist::Contains(const QString &text) const
 {
-    return model_.texts().contains(text);
+    return IsInList(model_.texts(), text);
 }
 
 void Playlist::Add(const QString &path)

@@ -3,6 +3,7 @@
 // still be the toolkit's main thread when the application object is made there. Its own main,
 // as the program's: the toolkit must not have been used before the reading starts.
 #include "app/stored_playlist_prefetch.h"
+#include "core/track_paths.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -52,7 +53,8 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const std::string listFile = folder + "/list.txt";
-    std::ofstream(listFile) << "/m/1.flac||MySeparator12||/m/2.flac||MySeparator12||";
+    const std::string separator = storedPlaylistSeparator.toStdString();
+    std::ofstream(listFile) << "/m/1.flac" << separator << "/m/2.flac" << separator;
 
     // The application object is made while the reading thread holds its open file, as happens
     // when a long list is still being read.
